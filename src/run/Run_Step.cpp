@@ -86,13 +86,6 @@ void MoveInstances(CRoom* room)
     }
 }
 
-bool AnyOnPath(const CRoom* room)
-{
-    for (const CInstance* instance = room->m_Active.m_first; instance != nullptr; instance = instance->m_roomNext)
-        if (instance->pPath != nullptr && instance->pPath->i_pathindex >= 0) return true;
-    return false;
-}
-
 bool FrozenWhileInactive()
 {
     return (g_OptionChunk.flags & kOptionFreezeOnLostFocus) != 0 && !g_SharedRunnerBlock->hasFocus;
@@ -151,7 +144,7 @@ void Run_Step()
         if (room->m_physicsWorld == nullptr)
             MoveInstances(room);
         else
-            room->m_physicsWorld->Update(Real_TruncInt32(Timing_GetFPS(&g_GameTiming)), AnyOnPath(room));
+            room->m_physicsWorld->Update(Real_TruncInt32(Timing_GetFPS(&g_GameTiming)), notes.anyPath);
     }
     if (FlushEndsStep()) return;
     HandleOther();

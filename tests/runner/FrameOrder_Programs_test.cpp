@@ -12,6 +12,7 @@
 #include "common/AssembledCode.h"
 #include "datafile/Code.h"
 #include "datafile/Objects.h"
+#include "datafile/Paths.h"
 #include "datafile/RoomLayers.h"
 #include "datafile/Rooms.h"
 #include "datafile/Sequences.h"
@@ -34,6 +35,8 @@ struct OrderGame {
     std::vector<datafile::LayerRecord> extraLayers;
     std::vector<datafile::SequenceAsset> sequences;
     std::vector<std::pair<std::string, std::string>> scripts; // name, code
+    std::vector<datafile::PathRecord> paths;
+    bool physics = false; // the room has a physics world
 };
 
 std::string ObjectEventName(int32_t type, int32_t number)
@@ -75,11 +78,16 @@ void WriteOrderGame(const std::string& path, const OrderGame& game)
         std::vector<std::optional<datafile::SequenceAsset>> sequences(game.sequences.begin(), game.sequences.end());
         datafile::Sequences_AddChunk(file, sequences);
     }
+    if (!game.paths.empty()) {
+        std::vector<std::optional<datafile::PathRecord>> paths(game.paths.begin(), game.paths.end());
+        datafile::Paths_AddChunk(file, paths);
+    }
     WriteAssembledCode(file, codes, entries, 1);
     file.Add("GLOB").U32(1).I32(init);
     datafile::Objects_AddChunk(file, {object}, 17);
     datafile::RoomRecord room;
     room.width = room.height = kSize;
+    room.physics.enabled = game.physics;
     room.layerList = true;
     datafile::LayerRecord instances = datafile::LayerOf("Instances", 39, 2, 0);
     instances.instances = {100000};
@@ -183,6 +191,25 @@ const OrderCase kOrderCases[] = {
      },
      {"sequence step 1", "step 1", "end step 1", "sequence step 2", "step 2", "moment 3", "sequence step 3", "sequence step 4", "step 4"},
      {"step 3", "end step 3"}},
+    // In a room with a physics world the instances follow their paths in
+    // the motion pass only when one was on a path as the step began: a path
+    // started by the step event of frame 2 moves it from frame 3 on.
+    {"APathStartedInTheStepMovesFromTheNextPhysicsStep",
+     [] {
+         OrderGame game;
+         game.globalInit = Store("f", Int(0));
+         const Expr x{"push.v $x$ {imm=-1 noindex}\n"};
+         game.events = {{3, kEventBeginStep, Increment("f") + When("f", 5, End())},
+                        {3, 0, When("f", 2, Do(Call("path_start", {Int(0), Int(2), Int(0), Bool(true)})))},
+                        {3, 2, Print("x", {G("f"), x})}};
+         datafile::PathRecord straight;
+         straight.points = {{10, 20, 100}, {30, 20, 100}};
+         game.paths = {straight};
+         game.physics = true;
+         return game;
+     },
+     {"x 1 0", "x 2 10", "x 3 12", "x 4 14"},
+     {"x 2 12"}},
 };
 
 void PrintTo(const OrderCase& row, std::ostream* out) { *out << row.name; }
