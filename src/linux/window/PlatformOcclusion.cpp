@@ -95,6 +95,27 @@ bool CoverParts(std::vector<Region>& parts, std::vector<bool>& visible, const XW
     return !anyVisible;
 }
 
+// A window may go away between the listing and the question about it: the
+// error that answer raises must not end the program (Xlib's own handler
+// would), it only means the window covers nothing.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+class XErrorsIgnored {
+public:
+    explicit XErrorsIgnored(Display* display) : m_display(display), m_previous(XSetErrorHandler(IgnoreXError)) {}
+    ~XErrorsIgnored()
+    {
+        XSync(m_display, False);
+        XSetErrorHandler(m_previous);
+    }
+    XErrorsIgnored(const XErrorsIgnored&) = delete;
+    XErrorsIgnored& operator=(const XErrorsIgnored&) = delete;
+
+private:
+    Display* m_display;
+    int (*m_previous)(Display*, XErrorEvent*);
+};
+
 } // namespace
 
 bool PlatformWindow_IsCovered(PlatformWindow* window)
@@ -103,6 +124,7 @@ bool PlatformWindow_IsCovered(PlatformWindow* window)
     SDL_VERSION(&info.version);
     if (window == nullptr || !SDL_GetWindowWMInfo(PlatformWindow_GetSdl(window), &info) || info.subsystem != SDL_SYSWM_X11) return false;
     Display* display = info.info.x11.display;
+    const XErrorsIgnored errors(display);
     const ::Window own = TopLevelOf(display, info.info.x11.window);
     XWindowAttributes ownAttributes;
     if (!XGetWindowAttributes(display, own, &ownAttributes)) return false;
