@@ -16,7 +16,8 @@ if [ ${#folders[@]} -eq 0 ]; then
   for dir in "$root"/src/*/; do folders+=("$(basename "$dir")"); done
 fi
 for folder in "${folders[@]}"; do
-  find "$root/src/$folder" -name '*.cpp' ! -name QuarnelM.cpp | sort | sed 's/.*/#include "&"/' > "$out/$folder.cpp"
+  # The files the build compiles alone (CMakeLists.txt) stay out too.
+  find "$root/src/$folder" -name '*.cpp' ! -name QuarnelM.cpp ! -name PlatformOcclusion.cpp | sort | sed 's/.*/#include "&"/' > "$out/$folder.cpp"
 done
 printf '%s\n' "${folders[@]}" | xargs -P "$(nproc)" -I{} sh -c \
   'clang++ "$@" "$0/{}.cpp" > "$0/{}.log" 2>&1 || true' "$out" "${flags[@]}"

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config lld
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libzip-dev libjson-c-dev libsdl2-dev uuid-dev
+  zlib1g-dev libzip-dev libjson-c-dev libsdl2-dev libx11-dev uuid-dev
   libepoxy-dev libgl1-mesa-dri libegl1 libpng-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev  # video playback
   locales

@@ -190,18 +190,18 @@ void F_KeyboardSetNumlock(RValue&, CInstance*, CInstance*, int32_t, RValue* args
 
 bool SyntheticKey(int32_t key) { return key >= 1 && key <= kLastSyntheticKey; }
 
-// A synthetic key takes the path of a real one: into the pending input,
-// seen by the game at the next poll.
+// A synthetic key takes the path of a real one: held at once for the
+// direct check, its message seen by the game at the next poll.
 void F_KeyboardKeyPress(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const int32_t key = Arg_GetInt32(args, 0);
-    if (SyntheticKey(key)) IO_RecordKeyDown(key, 0);
+    if (SyntheticKey(key)) IO_PressSyntheticKey(key);
 }
 
 void F_KeyboardKeyRelease(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const int32_t key = Arg_GetInt32(args, 0);
-    if (SyntheticKey(key)) IO_RecordKeyUp(key);
+    if (SyntheticKey(key)) IO_ReleaseSyntheticKey(key);
 }
 
 void F_KeyboardSetMap(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { IO_SetKeyMap(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }

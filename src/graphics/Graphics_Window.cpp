@@ -138,6 +138,14 @@ void RecordKey(uint32_t message, uint64_t wparam, int64_t lparam)
         record(rightHand ? VK_CODE_RCONTROL : VK_CODE_LCONTROL);
 }
 
+// The program's own keystroke, as the system's keyboard would take it: the
+// key is held from now on, and its message waits in the queue for the pump.
+void SendSyntheticKey(int32_t key, bool down)
+{
+    PlatformInput_SetKeyHeld(key, down);
+    Window_PostMessage(s_mainWindow, down ? WindowMessage::KeyDown : WindowMessage::KeyUp, uint64_t(key), 0);
+}
+
 int32_t ButtonOf(uint32_t message, uint64_t wparam)
 {
     switch (message) {
@@ -409,7 +417,7 @@ void Window_Create(int32_t width, int32_t height, const WindowSettings& settings
     s_mainWindow = window;
     s_captureCount = 0;
     IO_SetPlatform({PlatformInput_IsKeyPhysicallyDown, PlatformInput_GetCursorClientPosition, PlatformInput_GetClientSize,
-                    PlatformInput_MoveCursorTo});
+                    PlatformInput_MoveCursorTo, SendSyntheticKey});
 }
 
 void Window_GetCurrentSize(int32_t* width, int32_t* height)
@@ -452,6 +460,8 @@ void Window_Destroy(WindowHandle window)
 WindowHandle Window_GetMain() { return s_mainWindow; }
 
 bool Window_IsVisible() { return s_mainWindow && PlatformWindow_IsVisible(s_mainWindow); }
+
+bool Window_IsCovered() { return s_mainWindow && PlatformWindow_IsCovered(s_mainWindow); }
 
 void Window_Uncloak()
 {
@@ -571,12 +581,13 @@ void Window_HandleEvent(uint32_t event, uint64_t wparam, int64_t lparam)
         break;
     case MouseWheel: {
         int16_t delta = HighWord(int64_t(wparam));
-        g_PendingInput.wheelDeltaX = 0;
-        g_PendingInput.wheelDeltaY = float(delta) / 120.0f;
+        // The flag first: its recording may start the pending copy.
         if (delta > 0)
             IO_RecordWheelUp();
         else if (delta < 0)
             IO_RecordWheelDown();
+        g_PendingInput.wheelDeltaX = 0;
+        g_PendingInput.wheelDeltaY = float(delta) / 120.0f;
         break;
     }
     case EventKeyDown: IO_RecordKeyDown(int32_t(wparam), int32_t(lparam & 1)); break;

@@ -97,6 +97,8 @@ void Window_Destroy(WindowHandle window);
 WindowHandle Window_GetMain();
 // The window is shown and not minimised.
 bool Window_IsVisible();
+// Whether other windows cover all of the main window that lies on a monitor.
+bool Window_IsCovered();
 // Shows the window at the first present.
 void Window_Uncloak();
 void Window_ShowAndRaise();

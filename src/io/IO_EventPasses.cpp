@@ -125,9 +125,9 @@ void Run_KeyboardEvents()
 void HandleMouse()
 {
     const ProfilerScope profile(PROFILE_HANDLE_MOUSE);
-    Gesture_Pass();
     if (!s_environment.windowVisible() || s_environment.overlayWantsMouse() || !s_dispatch)
         return;
+    Gesture_Pass();
     InputMousePoint point;
     s_environment.mouseRoomPosition(&point.roomX, &point.roomY);
     point.windowX = float(IO_GetDeviceRawX(0));

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -46,7 +47,9 @@ int32_t RecordedDeviceCount(int32_t flags)
     return (flags & kRecordMouse) ? 1 : 0;
 }
 
-// One walk writes a frame and reads it back, so both keep one layout.
+// One walk writes a frame and reads it back, so both keep one layout. A
+// recording cut short reads as zeros past its end, not as the buffer's
+// error value, so a cut frame sets no flag it does not hold.
 class CFrameWalk {
 public:
     CFrameWalk(IBuffer* buffer, bool writing) : m_buffer(buffer), m_writing(writing) {}
@@ -55,7 +58,7 @@ public:
         if (m_writing) {
             Buffer_WriteS32(m_buffer, int32_t(field));
         } else {
-            field = T(m_buffer->ReadInt32());
+            field = T(Holds() ? m_buffer->ReadInt32() : 0);
         }
     }
     void U32(uint32_t& field)
@@ -63,11 +66,12 @@ public:
         if (m_writing)
             Buffer_WriteU32(m_buffer, field);
         else
-            field = Buffer_ReadU32(m_buffer);
+            field = Holds() ? Buffer_ReadU32(m_buffer) : 0;
     }
     bool Writing() const { return m_writing; }
 
 private:
+    bool Holds() const { return Buffer_BytesLeft(m_buffer) >= sizeof(uint32_t); }
     IBuffer* m_buffer;
     bool m_writing;
 };
@@ -113,16 +117,19 @@ void WriteTypedCharacters(IBuffer* buffer)
 }
 
 // Played characters join the pending string, so they become visible at the
-// next poll as typed ones would; those past the capacity are dropped.
+// next poll as typed ones would; those past the capacity are dropped. The
+// count comes from a file: no more characters are read than the recording
+// still holds, and a zero (which would end the string) is not stored.
 void ReadTypedCharacters(IBuffer* buffer)
 {
     const int32_t count = buffer->ReadInt32();
+    const int64_t held = std::min<int64_t>(std::max(count, 0), Buffer_BytesLeft(buffer) / sizeof(uint32_t));
     int32_t& length = g_InputState.keyboardStringLength;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int64_t i = 0; i < held; ++i) {
         const uint32_t c = Buffer_ReadU32(buffer);
-        if (length < kKeyboardStringCapacity - 1) g_PendingInput.keyboardString[length++] = c;
+        if (c != 0 && length < kKeyboardStringCapacity - 1) g_PendingInput.keyboardString[length++] = c;
     }
-    if (length < 0) length = 0;
+    if (count < 0) length = std::max(0, length + count);
     g_PendingInput.keyboardString[length] = 0;
 }
 

@@ -21,7 +21,20 @@ bool NoCursorPosition(int32_t*, int32_t*) { return false; }
 void NoClientSize(int32_t* width, int32_t* height) { *width = *height = 0; }
 void NoCursorMove(int32_t, int32_t) {}
 
-InputPlatform s_platform = {NoKeyPhysicallyDown, NoCursorPosition, NoClientSize, NoCursorMove};
+InputPlatform s_platform = {NoKeyPhysicallyDown, NoCursorPosition, NoClientSize, NoCursorMove, nullptr};
+
+// The keys the game pressed itself and has not released.
+bool s_syntheticPressed[kInputKeyCount];
+
+void SendKey(int32_t key, bool down)
+{
+    if (s_platform.sendKey != nullptr)
+        s_platform.sendKey(key, down);
+    else if (down)
+        IO_RecordKeyDown(key, 0);
+    else
+        IO_RecordKeyUp(key);
+}
 
 float s_windowToGui[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -86,8 +99,10 @@ void TakePendingKeyboard()
     }
 }
 
-// The first poll starts the pending copy from whatever the visible state
-// holds, so values set before the first frame are not lost.
+// The pending copy starts from whatever the visible state holds, so values
+// set before the first frame are not lost: at the first poll, or at the
+// first message before it (a key the first room's Create pressed arrives
+// with the pump before the first frame, and the poll must keep it).
 void SeedPendingFromVisible()
 {
     const InputState& s = g_InputState;
@@ -109,6 +124,13 @@ void SeedPendingFromVisible()
     p.wheelDeltaX = s.wheelDeltaX[0];
     p.wheelDeltaY = s.wheelDeltaY[0];
     p.firstPoll = false;
+}
+
+PendingInput& PendingForRecording()
+{
+    if (g_PendingInput.firstPoll)
+        SeedPendingFromVisible();
+    return g_PendingInput;
 }
 
 // Messages only ever report the generic Shift; the sides come from the
@@ -284,6 +306,10 @@ void IO_Init()
 void IO_Shutdown()
 {
     Gamepad_Shutdown();
+    for (int32_t key = 0; key < kInputKeyCount; ++key) {
+        if (s_syntheticPressed[key])
+            IO_ReleaseSyntheticKey(key);
+    }
     InputState& s = g_InputState;
     if (s.virtualKeys)
         MEM_FREE(s.virtualKeys);
@@ -291,6 +317,22 @@ void IO_Shutdown()
     s.virtualKeyCount = 0;
     IO_CloseRecordFile();
     InputRecorder_Reset();
+}
+
+void IO_PressSyntheticKey(int32_t key)
+{
+    if (!ValidKey(key))
+        return;
+    SendKey(key, true);
+    s_syntheticPressed[key] = true;
+}
+
+void IO_ReleaseSyntheticKey(int32_t key)
+{
+    if (!ValidKey(key))
+        return;
+    SendKey(key, false);
+    s_syntheticPressed[key] = false;
 }
 
 void IO_Update()
@@ -314,7 +356,7 @@ void IO_RecordKeyDown(int32_t key, int32_t repeat)
     int32_t k = IO_GetKeyMap(key);
     if (!ValidKey(k))
         return;
-    PendingInput& p = g_PendingInput;
+    PendingInput& p = PendingForRecording();
     p.previousKey = p.currentKey;
     p.currentKey = k;
     p.lastKey = k;
@@ -328,7 +370,7 @@ void IO_RecordKeyUp(int32_t key)
     int32_t k = IO_GetKeyMap(key);
     if (!ValidKey(k))
         return;
-    PendingInput& p = g_PendingInput;
+    PendingInput& p = PendingForRecording();
     if (p.currentKey == k) {
         bool previousHeld = p.previousKey != k && ValidKey(p.previousKey) && p.keyDown[p.previousKey];
         p.currentKey = previousHeld ? p.previousKey : 0;
@@ -341,7 +383,7 @@ void IO_RecordKeyUp(int32_t key)
 
 void IO_RecordChar(uint32_t codePoint)
 {
-    PendingInput& p = g_PendingInput;
+    PendingInput& p = PendingForRecording();
     int32_t& length = g_InputState.keyboardStringLength;
     p.lastChar = int32_t(codePoint);
     if (length >= kKeyboardStringCapacity - 2) {
@@ -361,7 +403,7 @@ void IO_RecordMouseDown(int32_t button, int32_t x, int32_t y)
 {
     if (!ValidButton(button))
         return;
-    PendingInput& p = g_PendingInput;
+    PendingInput& p = PendingForRecording();
     p.mouseLastButton = button;
     p.mouseButton = button;
     if (!p.mouseDown[button - 1])
@@ -379,7 +421,7 @@ void IO_RecordMouseUp(int32_t button, int32_t x, int32_t y)
 {
     if (!ValidButton(button))
         return;
-    PendingInput& p = g_PendingInput;
+    PendingInput& p = PendingForRecording();
     p.mouseButton = 0;
     // Only a button that is down can be released: one that mouse_clear let
     // go of reports no release when it comes up.
@@ -395,8 +437,8 @@ void IO_RecordMouseUp(int32_t button, int32_t x, int32_t y)
     }
 }
 
-void IO_RecordWheelUp() { g_PendingInput.wheelUp = true; }
-void IO_RecordWheelDown() { g_PendingInput.wheelDown = true; }
+void IO_RecordWheelUp() { PendingForRecording().wheelUp = true; }
+void IO_RecordWheelDown() { PendingForRecording().wheelDown = true; }
 
 void IO_Poll()
 {
@@ -515,12 +557,10 @@ const char* IO_GetLastCharText()
     return s_lastCharText;
 }
 
-void IO_SetLastChar(int32_t byte) { IO_SetLastCharCode(int8_t(byte)); }
-
-void IO_SetLastCharCode(int32_t code)
+void IO_SetLastChar(int32_t byte)
 {
-    g_InputState.lastChar = code;
-    g_PendingInput.lastChar = code;
+    g_InputState.lastChar = int8_t(byte);
+    g_PendingInput.lastChar = int8_t(byte);
 }
 
 const char* IO_GetKeyboardString()

@@ -109,12 +109,21 @@ struct InputPlatform {
     bool (*getCursorClientPosition)(int32_t* x, int32_t* y);
     void (*getClientSize)(int32_t* width, int32_t* height);
     void (*moveCursorTo)(int32_t x, int32_t y);
+    // A keystroke of the program's own through the keyboard: the key is
+    // held at once and its message comes with the next pump. Null: the
+    // stroke goes straight into the pending input.
+    void (*sendKey)(int32_t key, bool down);
 };
 void IO_SetPlatform(const InputPlatform& platform);
 
-// Life cycle.
+// Life cycle. The shutdown releases every key the game pressed itself and
+// left down.
 void IO_Init();
 void IO_Shutdown();
+// keyboard_key_press and keyboard_key_release (codes 1..254): a keystroke
+// through the platform's keyboard, as a real one would come.
+void IO_PressSyntheticKey(int32_t key);
+void IO_ReleaseSyntheticKey(int32_t key);
 // Once per frame, before the game step reads the state.
 void IO_Update();
 
@@ -170,9 +179,6 @@ int32_t IO_GetLastChar();
 const char* IO_GetLastCharText();
 // The first byte of a text, sign-extended; an empty text gives 0.
 void IO_SetLastChar(int32_t byte);
-// A whole character code (keyboard_lastchar keeps the first character of a
-// text, not its first byte).
-void IO_SetLastCharCode(int32_t code);
 // The typed text as UTF-8 (a static buffer, valid until the next call).
 const char* IO_GetKeyboardString();
 // At most 1,024 code points of the UTF-8 text are kept; null counts as "".

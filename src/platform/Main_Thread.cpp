@@ -9,5 +9,5 @@ void Main_SetMainThread() { t_mainThreadMarker = kMainThreadMarker; }
 void Main_CheckThread(const char* text)
 {
     if (Main_IsMainThread()) return;
-    g_OutputConsole.Output("THREAD SAFETY ERROR, this code can only be executed on the main thread:\n%s\n", text != nullptr ? text : "");
+    g_DebugConsole.Output("THREAD SAFETY ERROR, this code can only be executed on the main thread:\n%s\n", text != nullptr ? text : "");
 }

@@ -490,11 +490,17 @@ void MemoryManager_DumpStats(MemoryStatsCallback callback, void* userData, bool 
     if (!quiet) PrintUsage(usage);
 }
 
+namespace {
+std::atomic<uint64_t> s_frames{0};
+} // namespace
+
 MemoryCounters MemoryManager_GetCounters()
 {
     std::lock_guard guard(s_heap.lock);
-    return {s_heap.headerBlocks, s_heap.headerBytes, s_heap.peak};
+    return {s_heap.headerBlocks, s_heap.headerBytes, s_heap.peak, s_frames.load(std::memory_order_relaxed)};
 }
+
+void MemoryManager_CountFrame() { s_frames.fetch_add(1, std::memory_order_relaxed); }
 
 uint64_t MemoryManager_RaisePeak(uint64_t used)
 {

@@ -53,13 +53,17 @@ inline constexpr uint64_t kMemoryLargestBlock = 0xFFFFFFFFull;
 // path. The start sequence sets it again before the game data is read.
 extern std::atomic<bool> g_MemoryPoolsEnabled;
 
-// The header-block counters (the peak only ever grows).
+// The header-block counters (the peak only ever grows) and the frames the
+// frame loop has counted.
 struct MemoryCounters {
     uint64_t headerBlocks;
     uint64_t headerBytes;
     uint64_t peak;
+    uint64_t frames;
 };
 MemoryCounters MemoryManager_GetCounters();
+// One more frame, at the top of every frame.
+void MemoryManager_CountFrame();
 // Raises the stored peak to used when used exceeds it; returns the peak.
 uint64_t MemoryManager_RaisePeak(uint64_t used);
 

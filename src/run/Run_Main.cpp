@@ -9,12 +9,14 @@
 #include "code/Code_Error.h"
 #include "debug/DebugOverlay.h"
 #include "debug/Debug_Main.h"
+#include "graphics/Graphics_Window.h"
 #include "code/Code_Nursery.h"
 #include "code/ObjectBase.h"
 #include "debug/Profiler.h"
 #include "option/Option_Main.h"
 #include "particle/Particle_Main.h"
 #include "platform/JobManager.h"
+#include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 #include "platform/Timing.h"
 #include "run/Run_Globals.h"
@@ -111,6 +113,21 @@ void CountFrame(int64_t now)
     ++g_FrameNumber;
 }
 
+// A live wallpaper that nobody can see runs no frame body: it looks every
+// 60 frames whether it is covered, and every 10 while it is.
+constexpr int64_t kOcclusionTestFrames = 60;
+constexpr int64_t kOccludedTestFrames = 10;
+int64_t s_occlusionFrames = 0;
+bool s_occluded = false;
+
+bool WallpaperOccluded()
+{
+    if (!g_Options.wallpaper) return false;
+    ++s_occlusionFrames;
+    if (s_occlusionFrames % (s_occluded ? kOccludedTestFrames : kOcclusionTestFrames) == 0) s_occluded = Window_IsCovered();
+    return s_occluded;
+}
+
 void MeasureFrameInterval(int32_t target)
 {
     int64_t interval = s_hooks.presentInterval != nullptr ? s_hooks.presentInterval() : -1;
@@ -187,6 +204,7 @@ int32_t Run_Frame()
 {
     Nursery_Reset();
     Profiler_StartFrame();
+    MemoryManager_CountFrame();
     int64_t now = Timing_GetTime();
     s_frameStart = std::min(s_frameStart, now);
     Run_TimeSourceFrameStart();
@@ -213,6 +231,13 @@ int32_t Run_Frame()
     CountFrame(now);
     // Cached vector shapes age by the frame number just counted.
     VectorCache_FrameUpkeep();
+    if (WallpaperOccluded()) {
+        if (s_hooks.audioTick != nullptr) s_hooks.audioTick();
+        Profiler_EndFrame();
+        const int32_t rate = ReportedRate();
+        Timing_Sleep(1'000'000 / rate, false, g_SleepMargin);
+        return rate;
+    }
     if (g_pBufferMutex == nullptr) Mutex_Init(&g_pBufferMutex, "g_pBufferMutex");
     try {
         return RunLockedStages(target);

@@ -86,13 +86,6 @@ void MoveInstances(CRoom* room)
     }
 }
 
-bool AnyOnPath(const CRoom* room)
-{
-    for (const CInstance* instance = room->m_Active.m_first; instance != nullptr; instance = instance->m_roomNext)
-        if (instance->pPath != nullptr && instance->pPath->i_pathindex >= 0) return true;
-    return false;
-}
-
 bool FrozenWhileInactive()
 {
     return (g_OptionChunk.flags & kOptionFreezeOnLostFocus) != 0 && !g_SharedRunnerBlock->hasFocus;
@@ -116,6 +109,7 @@ void Run_Step()
     room->UpdateLayerElements();
     PerformRoomEvent(room, EVENT_STEP, 1);
     HandleStep(1);
+    if (FlushEndsStep()) return;
     Network_Update();
     if (FlushEndsStep()) return;
     if (notes.timelineRunning) {
@@ -135,9 +129,10 @@ void Run_Step()
     if (FlushEndsStep()) return;
     HandleMouse();
     if (FlushEndsStep()) return;
+    // A room change that the sequences' update asks for (a moment's
+    // script) still lets this step's events run: the pass ends after them.
     g_EffectsManager.StepLayerEffects(room);
     UpdateRoomSequences(room);
-    if (FlushEndsStep()) return;
     PerformRoomEvent(room, EVENT_STEP, 0);
     HandleStep(0);
     if (FlushEndsStep()) return;
@@ -149,7 +144,7 @@ void Run_Step()
         if (room->m_physicsWorld == nullptr)
             MoveInstances(room);
         else
-            room->m_physicsWorld->Update(Real_TruncInt32(Timing_GetFPS(&g_GameTiming)), AnyOnPath(room));
+            room->m_physicsWorld->Update(Real_TruncInt32(Timing_GetFPS(&g_GameTiming)), notes.anyPath);
     }
     if (FlushEndsStep()) return;
     HandleOther();

@@ -19,6 +19,7 @@
 #include "linux/CrashSignals.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
+#include "platform/ErrorReport.h"
 #include "run/Run_Main.h"
 #include "sound/Audio_Main.h"
 
@@ -123,5 +124,7 @@ void Crash_FatalQuit()
 
 void Crash_InstallWhenEnabled()
 {
-    if (g_Options.minidump) CrashSignals_Install(&OnCrash);
+    if (!g_Options.minidump) return;
+    CrashSignals_Install(&OnCrash);
+    Platform_SetFatalHandler(&Crash_FatalError);
 }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "base/Text_UTF8.h"
 #include "code/Code_Args.h"
 #include "code/Code_Array.h"
 #include "code/Code_Error.h"
@@ -510,13 +509,12 @@ bool SV_KeyboardLastkey(CInstance*, int32_t, RValue* value)
 
 bool GV_KeyboardLastchar(CInstance*, int32_t, RValue* out) { return Variable_ResultString(out, IO_GetLastCharText()); }
 
-// The first character of the text, however many bytes it takes, so that it
-// reads back as the same character.
+// Only a text has effect: its first byte (an empty text gives 0).
 bool SV_KeyboardLastchar(CInstance*, int32_t, RValue* value)
 {
-    const char* text = Value_Kind(value) == VALUE_STRING ? Value_GetStringText(value) : nullptr;
-    if (text == nullptr || *text == 0) return true;
-    IO_SetLastCharCode(int32_t(UTF8_DecodeChar(&text)));
+    if (Value_Kind(value) != VALUE_STRING) return true;
+    const char* text = Value_GetStringText(value);
+    IO_SetLastChar(text != nullptr ? text[0] : 0);
     return true;
 }
 

@@ -670,11 +670,11 @@ TEST_F(ObjectTest, RegistrationOffTheMainThreadIsReported)
 {
     ConsoleCapture capture;
     NewStructObject();
-    EXPECT_EQ(capture.Output(), "");
+    EXPECT_EQ(capture.Debug(), "");
     ZBObjectBase* made = nullptr;
     std::thread worker([&made] { made = NewStructObject(); });
     worker.join();
-    EXPECT_EQ(capture.Output(), kThreadReport);
+    EXPECT_EQ(capture.Debug(), kThreadReport);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(g_ObjectRegistry.slots[made->m_slot], made) << "the registration still happens";
 }
@@ -713,7 +713,7 @@ TEST_F(ObjectTest, ConcurrentRegistrationsKeepTheRegistryWhole)
         }
     }
     EXPECT_EQ(slots.size(), size_t((kThreads + 1) * kPerThread));
-    EXPECT_EQ(CountOf(capture.Output(), "THREAD SAFETY ERROR"), kThreads * kPerThread);
+    EXPECT_EQ(CountOf(capture.Debug(), "THREAD SAFETY ERROR"), kThreads * kPerThread);
     for (const auto& list : made) {
         for (ZBObjectBase* o : list) {
             ObjectRegistry_Remove(o);
@@ -750,15 +750,15 @@ TEST_F(ObjectTest, WriteBarrierOffTheMainThreadIsReportedOnlyWithTheCollectorOn)
     ConsoleCapture capture;
     std::thread([&] { GC_WriteBarrier(a, b); }).join();
     std::thread([&] { GC_WriteBarrierFromTopRoot(b); }).join();
-    EXPECT_EQ(capture.Output(), "");
+    EXPECT_EQ(capture.Debug(), "");
     g_GCEnabled = true;
     const std::string report = "THREAD SAFETY ERROR, this code can only be executed on the main thread:\n"
                                "You are copying a struct/array to another struct/array or a data structure on a thread\n";
     std::thread([&] { GC_WriteBarrier(a, b); }).join();
-    EXPECT_EQ(capture.Output(), report);
+    EXPECT_EQ(capture.Debug(), report);
     // A value copy's barrier reports it too, with nothing on the root stack.
     std::thread([&] { GC_WriteBarrierFromTopRoot(b); }).join();
-    EXPECT_EQ(capture.Output(), report + report);
+    EXPECT_EQ(capture.Debug(), report + report);
 }
 
 // A value copy off the main thread is reported even where, on the main
@@ -784,7 +784,7 @@ TEST_F(ObjectTest, AValueCopyOffTheMainThreadIsReported)
                 if (onMainThread) copy(&to, &from);
                 else std::thread([&] { copy(&to, &from); }).join();
                 if (container != nullptr) GC_PopRoot();
-                EXPECT_EQ(capture.Output(), onMainThread ? "" : report) << (container != nullptr) << onMainThread;
+                EXPECT_EQ(capture.Debug(), onMainThread ? "" : report) << (container != nullptr) << onMainThread;
             }
         }
     }

@@ -1,6 +1,7 @@
 // Render states, the display and present, pacing with an injected clock and
 // the visible area, on the capture back end.
 #include <cmath>
+#include <vector>
 
 #include "common/ConsoleCapture.h"
 #include "graphics/RenderStateManager.h"
@@ -125,7 +126,15 @@ TEST_F(Display, TheWindowIsShownAtTheFirstPresent)
 int64_t s_now = 0;
 int64_t Now() { return s_now; }
 void SleepUntil(int64_t target) { s_now = std::max(s_now, target); }
-const PresentClock kFakeClock = {&Now, &SleepUntil};
+std::vector<int64_t> s_idleBudgets;
+// The idle work takes a quarter of what it is given.
+int64_t Idle(int64_t budget)
+{
+    s_idleBudgets.push_back(budget);
+    s_now += budget / 4;
+    return budget - budget / 4;
+}
+const PresentClock kFakeClock = {&Now, &SleepUntil, &Idle};
 
 class Pacing : public CaptureGraphics {
 protected:
@@ -181,6 +190,30 @@ TEST_F(Pacing, SpeedsSoSlowThatAFrameOutlastsTheClockWaitTheLongestFrame)
         GR_D3D_PaceFrame();
         EXPECT_EQ(s_now, start + longest) << "speed " << speed;
     }
+}
+
+// Vertical-blank pacing waits what is left to its target after the blanks,
+// but never more than a second, however slow the game; the idle work has
+// the wait first.
+TEST_F(Pacing, TheVerticalBlankWaitLastsAtMostASecondAndTheIdleWorkHasItFirst)
+{
+    const struct {
+        double speed;
+        int64_t waited;
+    } rows[] = {{2.0, 500'000}, {1.0, 1'000'000}, {0.01, 1'000'000}, {1e-30, 1'000'000}};
+    g_TimingMethod = 3;
+    for (const auto& row : rows) {
+        GR_D3D_ResetPacing();
+        g_VBlankTimingFailed = false;
+        Timing_SetFPS(&g_GameTiming, row.speed);
+        s_now = 1'000'000;
+        s_idleBudgets.clear();
+        GR_D3D_PaceFrame();
+        EXPECT_EQ(s_now - 1'000'000, row.waited) << "speed " << row.speed;
+        EXPECT_EQ(s_idleBudgets, std::vector<int64_t>{row.waited}) << "speed " << row.speed;
+    }
+    g_TimingMethod = 1;
+    g_VBlankTimingFailed = false;
 }
 
 TEST_F(Pacing, ALateVSyncFrameDropsTheIntervalAndLogsSparingly)

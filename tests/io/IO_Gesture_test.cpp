@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "io/FakeInputDispatch.h"
+#include "io/IO_EventPasses.h"
 #include "io/IO_Gesture.h"
 #include "io/InputTestKit.h"
 #include "platform/Timing.h"
@@ -181,6 +182,45 @@ TEST_F(Gestures, TouchesMovingApartPinchOut)
     // Each contact also ends as a tap of its own: a pinch does not take over
     // the single-finger recognisers already following its touches.
     EXPECT_EQ(log.events, (Events{"pinch start", "pinch out grows=1", "pinch out grows=1", "pinch end", "tap tapcount=1", "tap tapcount=1"}));
+}
+
+bool Always() { return true; }
+bool Never() { return false; }
+void AtWindowPoint(float* x, float* y) { *x = *y = 0; }
+
+// The mouse pass runs the gesture pass only while its own events could run:
+// a touch made while the window is hidden or while the overlay has the
+// mouse starts no gesture, not even once the window shows again.
+TEST_F(Gestures, TheMousePassRecognisesGesturesOnlyWhileTheWindowIsShownAndTheOverlayLeavesTheMouse)
+{
+    const struct {
+        const char* name;
+        InputPassEnvironment environment;
+        Events events;
+    } rows[] = {
+        {"shown", {Always, Never, Never, AtWindowPoint}, {"tap tapcount=1"}},
+        {"hidden", {Never, Never, Never, AtWindowPoint}, {}},
+        {"overlay has the mouse", {Always, Never, Always, AtWindowPoint}, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Gesture_Shutdown();
+        log.events.clear();
+        InputPasses_SetEnvironment(row.environment);
+        Down(5, 100, 100);
+        s_clock += 16000;
+        Frame();
+        HandleMouse();
+        Up(5, 100, 100);
+        InputPasses_SetEnvironment({Always, Never, Never, AtWindowPoint});
+        for (int32_t i = 0; i < 13; ++i) {
+            s_clock += 16000;
+            Frame();
+            HandleMouse();
+        }
+        EXPECT_EQ(log.events, row.events);
+        EXPECT_EQ(Gesture_RecogniserCount(), 0);
+    }
 }
 
 class Rotations : public Gestures {

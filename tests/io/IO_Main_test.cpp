@@ -1,4 +1,6 @@
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "io/InputTestKit.h"
 #include "run/Run_FrameServices.h"
@@ -19,6 +21,42 @@ TEST_F(Keyboard, KeyPressedAndReleasedBetweenFramesReportsBothEdgesNotDown)
     Frame();
     EXPECT_FALSE(IO_KeyPressed('A'));
     EXPECT_FALSE(IO_KeyReleased('A'));
+}
+
+// The window's messages that come before the first poll (a key the first
+// room's Create pressed, delivered by the pump before the first frame) are
+// kept by it, as are the values scripts set before it.
+TEST_F(Keyboard, MessagesBeforeTheFirstPollAreKeptByIt)
+{
+    g_PendingInput = PendingInput{};
+    IO_SetMouseButton(2, 0);
+    KeyDown(65);
+    Frame();
+    EXPECT_EQ(IO_GetMouseButton(0), 2);
+    EXPECT_TRUE(IO_KeyDown(65));
+    EXPECT_TRUE(IO_KeyPressed(65));
+    EXPECT_EQ(IO_GetLastKey(), 65);
+    EXPECT_EQ(IO_GetCurrentKey(), 65);
+}
+
+std::vector<std::pair<int32_t, bool>> s_sentKeys;
+void LogSentKey(int32_t key, bool down) { s_sentKeys.push_back({key, down}); }
+
+// The game's own keystrokes go through the platform's keyboard; those still
+// down when input ends are released then, once.
+TEST_F(Keyboard, TheShutdownReleasesTheKeysTheGamePressedItself)
+{
+    s_sentKeys.clear();
+    IO_SetPlatform({FakeInputPlatform::IsKeyDown, FakeInputPlatform::NoCursor, FakeInputPlatform::ClientSize, FakeInputPlatform::MoveCursor,
+                    LogSentKey});
+    IO_PressSyntheticKey(65);
+    IO_PressSyntheticKey(66);
+    IO_ReleaseSyntheticKey(66);
+    IO_PressSyntheticKey(300);
+    IO_Shutdown();
+    IO_Shutdown();
+    const std::vector<std::pair<int32_t, bool>> expected = {{65, true}, {66, true}, {66, false}, {65, false}};
+    EXPECT_EQ(s_sentKeys, expected);
 }
 
 TEST_F(Keyboard, HeldKeyIsPressedInItsFirstFrameOnlyAndDownInAll)

@@ -38,7 +38,7 @@ protected:
         memset(g_PointerBlock, 0, sizeof(g_PointerBlock));
         memset(FakeInputPlatform::physical, 0, sizeof(FakeInputPlatform::physical));
         IO_SetPlatform({FakeInputPlatform::IsKeyDown, FakeInputPlatform::NoCursor, FakeInputPlatform::ClientSize,
-                        FakeInputPlatform::MoveCursor});
+                        FakeInputPlatform::MoveCursor, nullptr});
         IO_Init();
         float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         Input_SetWindowToGuiMatrix(identity);

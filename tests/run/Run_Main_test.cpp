@@ -4,6 +4,7 @@
 
 #include "common/FakeClock.h"
 #include "option/Option_Main.h"
+#include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "run/Run_Globals.h"
 #include "run/Run_Main.h"
@@ -125,6 +126,18 @@ TEST_F(FramePacing, FramesBodiesRunOnlyWhileTheGameRuns)
     g_Running = false;
     EXPECT_EQ(Run_Frame(), 60);
     EXPECT_EQ(before, 1);
+}
+
+// The memory manager counts every frame, also those after the game stopped
+// running (they still do their timing part).
+TEST_F(FramePacing, EveryFrameIsCountedByTheMemoryManager)
+{
+    const uint64_t before = MemoryManager_GetCounters().frames;
+    Run_Frame();
+    Run_Frame();
+    g_Running = false;
+    Run_Frame();
+    EXPECT_EQ(MemoryManager_GetCounters().frames - before, 3u);
 }
 
 TEST(GameTimer, RateLimitedSpeedAdvancesGameTimeByExactSteps)

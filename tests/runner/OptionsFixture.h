@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "io/Paths.h"
+#include "object/Object_Lists.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -28,6 +29,8 @@ protected:
         g_Options = OptionSettings{};
         g_SleepMargin = kDefaultSleepMargin;
         g_Headless = g_NoErrors = g_JsonErrors = false;
+        // "-nodirectinput" keeps its copy beside the options.
+        g_NoDirectInput = false;
         File_ReleaseBundleDirectory();
         File_ResetSavePrePend();
     }

@@ -18,6 +18,7 @@
 #include "common/AssembledCode.h"
 #include "runner/ChildProcess.h"
 #include "runner/GameFixture.h"
+#include "runner/ScriptPrint.h"
 #include "runner/ThrowingProgram.h"
 
 namespace programs_input {
@@ -50,6 +51,29 @@ TEST(InteractionProgram, KeyAndButtonChecksReadTheirTablesAndGiveZeroOutsideThem
     const ProgramRun run = RunThrowingGame({ThrowValues(values), {}, {}, {}, {}});
     EXPECT_EQ(MessageOf(ReportOf(run)), Report("0,0,1,0,1,0,0,0,undefined,0,undefined,66,undefined,65,1,0")) << run.output;
     EXPECT_NE(run.output.find("load_info(str) not supported\n"), std::string::npos) << run.output;
+}
+
+// keyboard_lastchar keeps the first byte of a text, as a signed byte; any
+// other value leaves it alone, and an empty text makes it 0 (which reads
+// back as an empty text). The text read back is that byte's code as UTF-8:
+// a byte of 128 or more is negative, so "é" (0xC3 0xA9) reads back as the
+// four-byte form of -61 (whose first byte is 0xF7).
+TEST(InteractionProgram, LastCharKeepsTheFirstByteOfATextAndAnEmptyTextClearsIt)
+{
+    const auto set = [](const Expr& value, const Expr& then) { return Expr{value.code + "pop.v.v $keyboard_lastchar$ {imm=-6 noindex}\n" + then.code}; };
+    const Expr lastChar{"push.v $keyboard_lastchar$ {imm=-6 noindex}\n"};
+    const Expr bytes = Call("string_byte_length", {lastChar});
+    const Expr firstByte = Call("string_byte_at", {lastChar, Int(1)});
+    const std::vector<Expr> values = {
+        set(Str("abc"), firstByte),           // 97: "a"
+        set(Int(5), firstByte),               // not a text: still "a"
+        set(Str(""), bytes),                  // 0
+        set(Str("\u00e9"), bytes),           // -61 as four bytes
+        firstByte,                            // 0xF7
+        set(Str("z"), Call("ord", {lastChar})),
+    };
+    const ProgramRun run = RunThrowingGame({ThrowValues(values), {}, {}, {}, {}});
+    EXPECT_EQ(MessageOf(ReportOf(run)), Report("97,97,0,4,247,122")) << run.output;
 }
 
 // Times are set in seconds and kept in microseconds.
@@ -267,6 +291,21 @@ TEST_F(RecordFileProgram, WithoutPlaybackTheGamesOwnPressesReachIt)
     EXPECT_EQ(Frames(run.output), (std::vector<std::string>{"[ 1,0,0,0,0 ]", "[ 2,0,0,0,1 ]"})) << run.output;
 }
 
+// A key the first room's Create presses is held at once for the direct
+// check, and the first step sees it pressed; its release in step 2 shows in
+// step 3.
+TEST_F(RecordFileProgram, AKeyPressedInTheFirstRoomsCreateIsHeldAtOnceAndPressedInTheFirstStep)
+{
+    create = "push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\n" + Do(Call("keyboard_key_press", {Int(kKeyA)})) +
+             Print("direct", {Call("keyboard_check_direct", {Int(kKeyA)}), Call("keyboard_check_direct", {Int(1)}),
+                              Call("keyboard_check_direct", {Int(kKeyB)})}) +
+             "exit.i\n";
+    const ProgramRun run = Run({{Release(2, kKeyA)}, 3}, {});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"direct 1 1 0"})) << run.output;
+    EXPECT_EQ(Frames(run.output), (std::vector<std::string>{"[ 1,1,1,0,0 ]", "[ 2,1,0,0,0 ]", "[ 3,0,0,1,0 ]"})) << run.output;
+}
+
 TEST_F(RecordFileProgram, AHeadlessRunRecordsNoFrame)
 {
     const ProgramRun run = Run({{}, 1}, {"-headless", "-record", "input.rec"});
@@ -314,6 +353,36 @@ TEST_F(RecordFileProgram, ARecordingOfAnotherVersionIsRefused)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"Version mismatch in input playback 20834 to 20833 ", "[ 1,0,0,0,0 ]",
                                           "Unable to find PlayBuffer, can't playback frame", "[ 2,1,1,0,0 ]"}));
+}
+
+// A recording whose frame claims more typed characters than it holds is
+// played from what it holds: the game goes on, the characters there reach
+// keyboard_string at the next poll, and the key tables the cut frame lacks
+// read as up.
+TEST_F(RecordFileProgram, ARecordingClaimingMoreCharactersThanItHoldsPlaysWhatItHolds)
+{
+    std::vector<int32_t> words = {20833};
+    words.resize(words.size() + 18, 0); // seed, index, 16 state words
+    for (const int32_t word : {0, 1, 4}) words.push_back(word); // reserved, frames, keyboard only
+    std::string image(reinterpret_cast<const char*>(words.data()), words.size() * 4);
+    image += '\0'; // the name
+    const int32_t frame[] = {0, 0, 'x', 0x7FFFFFFF, 'h', 'i'};
+    image.append(reinterpret_cast<const char*>(frame), sizeof frame);
+    image.append(64, '\0');
+    uLongf length = compressBound(uLong(image.size()));
+    std::string packed(length, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(image.data()), uLong(image.size()), 6),
+              Z_OK);
+    packed.resize(length);
+    std::filesystem::create_directories(folder.File("save/TestGame"));
+    folder.Write("save/TestGame/long.rec", packed);
+    const Expr typed{"push.v $keyboard_string$ {imm=-6 noindex}\n"};
+    const ProgramRun run =
+        Run({{{1, Call("debug_input_playback", {Str("long.rec")})}, {3, Call("show_debug_message", {Call("string_copy", {typed, Int(1), Int(2)})})}}, 3},
+            {});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"Found input playback of 1 frames ", "[ 1,0,0,0,0 ]", "[ 2,0,0,0,0 ]", "hi", "[ 3,0,0,0,0 ]"}))
+        << run.output;
 }
 
 // The dialog event prints the frame and the map's fields (undefined where

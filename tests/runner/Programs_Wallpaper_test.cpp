@@ -7,6 +7,7 @@
 
 #include <regex>
 
+#include "runner/ChildProcess.h"
 #include "runner/CompanionPortLock.h"
 #include "runner/NetGames.h"
 
@@ -240,6 +241,54 @@ TEST_F(ProgramsNetwork, WallpaperConfigurationsAreChecked)
     EXPECT_EQ(run.output.find("Hooking Mouse Input"), std::string::npos) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"subscribed"})) << run.output;
     EXPECT_EQ(run.output.find("\ndata"), std::string::npos) << run.output;
+}
+
+// A game of one width x height room whose step prints "step n" and ends the
+// game at step `end`, in the folder's game.win.
+void WriteCountingGame(const TempFolder& folder, int32_t width, int32_t height, int end)
+{
+    datafile::DataFile file;
+    AddOneRoomGame(file, width, height);
+    const std::string step = Store("n", {Global("n").code + "push.i 1\nadd.i.v\n"}) + Print("step", {Global("n")}) + IfEquals(Global("n"), end, End());
+    AddEventObjectRoom(file, {{0, 0, Store("n", Int(0)) + "exit.i\n"}, {3, 0, step + "exit.i\n"}}, width, height);
+    file.WriteTo(folder.File("game.win"));
+}
+
+// The number of the last "step n" line of an output.
+int LastStep(const std::string& output)
+{
+    int last = 0;
+    for (const std::string& line : Lines(output))
+        if (line.rfind("step ", 0) == 0) last = std::atoi(line.c_str() + 5);
+    return last;
+}
+
+// A live wallpaper runs no frame body while other windows cover it: it
+// finds out within 60 frames and looks again every 10. Another game's
+// window over the whole screen holds it while that game runs its 240
+// steps; once that window is gone it goes on to its own end.
+TEST(WallpaperProgram, ACoveredWallpaperRunsNoStepsUntilItIsUncovered)
+{
+    const child_process::VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "no Xvfb on this machine: covering needs a display";
+    const CompanionPortLock lock;
+    const std::vector<child_process::Setting> settings = {{"SDL_VIDEODRIVER", std::nullopt}, {"DISPLAY", display.Name()}};
+    TempFolder wallpaperFolder, coverFolder;
+    WriteCountingGame(wallpaperFolder, 64, 64, 400);
+    WriteCountingGame(coverFolder, 800, 600, 240);
+    child_process::ChildRun wallpaper(wallpaperFolder, {"-wallpaper", "-noaudio"}, settings);
+    ASSERT_TRUE(wallpaper.WaitForOutput("step 20\n", std::chrono::seconds(30))) << wallpaper.Output() << wallpaper.Errors();
+    child_process::ChildRun cover(coverFolder, {"-noaudio"}, settings);
+    ASSERT_TRUE(cover.WaitForOutput("step 1\n", std::chrono::seconds(30))) << cover.Output() << cover.Errors();
+    const int before = LastStep(wallpaper.Output());
+    ASSERT_TRUE(cover.WaitFor(std::chrono::seconds(60)).has_value()) << cover.Output();
+    const int during = LastStep(wallpaper.Output()) - before;
+    // Uncovered it would have gone on at the other game's pace, 240 steps.
+    EXPECT_LT(during, 120) << wallpaper.Output();
+    const std::optional<int> status = wallpaper.WaitFor(std::chrono::seconds(60));
+    ASSERT_TRUE(status.has_value()) << "the wallpaper never went on: " << wallpaper.Output();
+    EXPECT_EQ(child_process::ExitCodeOf(*status), 0) << wallpaper.Output() << wallpaper.Errors();
+    EXPECT_EQ(LastStep(wallpaper.Output()), 400);
 }
 
 } // namespace programs_network

@@ -446,22 +446,25 @@ TEST_F(GlobalVariables, InputWritesKeepTheirRanges)
     }
 }
 
-TEST_F(GlobalVariables, LastCharKeepsTheFirstWholeCharacter)
+// A text's first byte, as a signed byte: a character of two or more bytes
+// keeps only its lead byte, which is negative.
+TEST_F(GlobalVariables, LastCharKeepsTheFirstByteSignedAndAnEmptyTextClearsIt)
 {
     const struct {
         const char* text;
         int32_t code;
-        const char* readBack;
-    } rows[] = {{"abc", 'a', "a"}, {"\xC3\xA9t\xC3\xA9", 0xE9, "\xC3\xA9"}, {"\xE2\x82\xAC", 0x20AC, "\xE2\x82\xAC"},
-                {"\xF0\x9F\x98\x80!", 0x1F600, "\xF0\x9F\x98\x80"}};
+    } rows[] = {{"abc", 'a'}, {"\xC3\xA9t\xC3\xA9", -61}, {"\xE2\x82\xAC", -30}, {"\xF0\x9F\x98\x80!", -16}};
     for (const auto& row : rows) {
         EXPECT_TRUE(Set(nullptr, "keyboard_lastchar", kit::Str(row.text)));
         EXPECT_EQ(IO_GetLastChar(), row.code) << row.text;
-        EXPECT_EQ(Text(nullptr, "keyboard_lastchar"), row.readBack);
     }
+    EXPECT_TRUE(Set(nullptr, "keyboard_lastchar", kit::Str("abc")));
+    EXPECT_EQ(Text(nullptr, "keyboard_lastchar"), "a");
     EXPECT_TRUE(SetReal(nullptr, "keyboard_lastchar", 5));
+    EXPECT_EQ(IO_GetLastChar(), 'a') << "a number changes nothing";
     EXPECT_TRUE(Set(nullptr, "keyboard_lastchar", kit::Str("")));
-    EXPECT_EQ(IO_GetLastChar(), 0x1F600) << "numbers and the empty text change nothing";
+    EXPECT_EQ(IO_GetLastChar(), 0);
+    EXPECT_EQ(Text(nullptr, "keyboard_lastchar"), "");
 }
 
 TEST_F(GlobalVariables, KeyboardStringTakesTextAndClearsForOtherValues)

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "code/Code_Array.h"
+#include "code/ObjectBase.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Texture.h"
@@ -80,7 +81,8 @@ void EngineSleepUntil(int64_t target)
     if (target > now) Timing_Sleep(target - now, true, g_SleepMargin);
 }
 
-const PresentClock kEngineClock = {&Timing_GetTime, &EngineSleepUntil};
+// The pooled script objects are deleted while the present waits.
+const PresentClock kEngineClock = {&Timing_GetTime, &EngineSleepUntil, &ObjectBase_ReleasePooled};
 const PresentClock* s_clock = &kEngineClock;
 
 __attribute__((format(printf, 1, 2))) void Verbose(const char* format, ...)
@@ -113,6 +115,8 @@ float GameSpeed() { return float(Timing_GetFPS(&g_GameTiming)); }
 constexpr double kLongestFrameTime = double(int64_t(1) << 40);
 
 double BoundFrameTime(double microseconds) { return std::min(microseconds, kLongestFrameTime); }
+
+constexpr int64_t kLongestVBlankWait = 1'000'000;
 
 // Sleep pacing towards the game speed (method 1); answers whether the
 // frame was late.
@@ -189,8 +193,12 @@ bool PaceByVBlank()
         int32_t count = int32_t(float(target - margin - now) / period);
         if (count == 0 && snapped > 0 && now < snapped - margin) count = 1;
         WaitForVBlanks(count);
-        if (s_clock->now() < target) {
-            s_clock->sleepUntil(target);
+        const int64_t left = target - s_clock->now();
+        if (left > 0) {
+            // However slow the game, the present waits a second at most.
+            int64_t wait = std::min(left, kLongestVBlankWait);
+            if (s_clock->idle != nullptr) wait = s_clock->idle(wait);
+            s_clock->sleepUntil(s_clock->now() + wait);
         } else {
             late = true;
         }

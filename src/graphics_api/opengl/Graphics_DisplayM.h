@@ -87,10 +87,13 @@ bool Flip();
 bool GR_D3D_PaceFrame();
 int64_t GR_D3D_MeasureFrameInterval();
 
-// The pacing clock: microseconds now, and a precise sleep until a time.
+// The pacing clock: microseconds now, a precise sleep until a time, and
+// idle work that may use up to a budget of microseconds of a wait,
+// answering what is left of it (null: none).
 struct PresentClock {
     int64_t (*now)();
     void (*sleepUntil)(int64_t target);
+    int64_t (*idle)(int64_t budget);
 };
 // Tests pace against their own clock; null restores the engine clock.
 void GR_D3D_SetPresentClock(const PresentClock* clock);

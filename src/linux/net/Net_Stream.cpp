@@ -20,6 +20,7 @@
 
 #include "linux/SharedLibrary.h"
 #include "linux/net/Net_Posix.h"
+#include "platform/ErrorReport.h"
 #include "platform/MemoryManager.h"
 
 struct NetStream {
@@ -292,7 +293,7 @@ void Net_RandomBytes(void* out, size_t size)
         if (got < 0) {
             if (errno == EINTR) continue;
             // No kernel source at all is no state to go on in.
-            std::abort();
+            Platform_Fatal(kFatalNoRandomSource, __FILE__, __LINE__, std::strerror(errno));
         }
         at += got;
         size -= size_t(got);

@@ -1,4 +1,5 @@
 #include "linux/window/PlatformWindow.h"
+#include "linux/window/PlatformWindowSdl.h"
 
 #include <SDL.h>
 
@@ -458,6 +459,12 @@ void Window_SetMouseHook(bool on)
 
 bool PlatformInput_IsKeyPhysicallyDown(int32_t key) { return key >= 0 && key < kInputKeyCount && s_keyHeld[key]; }
 
+void PlatformInput_SetKeyHeld(int32_t key, bool down)
+{
+    if (key >= 0 && key < kInputKeyCount)
+        s_keyHeld[key] = down;
+}
+
 bool PlatformInput_GetCursorClientPosition(int32_t* x, int32_t* y)
 {
     if (!s_window || !(SDL_GetWindowFlags(s_window->sdl) & SDL_WINDOW_INPUT_FOCUS))
@@ -586,3 +593,5 @@ void PlatformDisplay_SetMousePosition(int32_t x, int32_t y)
 {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_WarpMouseGlobal(x, y);
 }
+
+SDL_Window* PlatformWindow_GetSdl(PlatformWindow* window) { return window->sdl; }

@@ -28,6 +28,9 @@ void PlatformWindow_Destroy(PlatformWindow* window);
 void PlatformWindow_Show(PlatformWindow* window);
 void PlatformWindow_Raise(PlatformWindow* window);
 bool PlatformWindow_IsVisible(PlatformWindow* window);
+// Whether other windows cover all of it that lies on a monitor (false when
+// that cannot be told, as on a display server without window stacking).
+bool PlatformWindow_IsCovered(PlatformWindow* window);
 uint64_t PlatformWindow_GetId(PlatformWindow* window);
 void PlatformWindow_GetClientSize(PlatformWindow* window, int32_t* width, int32_t* height);
 // The size of the desktop display the window opens on (640 x 480 without
@@ -57,6 +60,8 @@ int PlatformEvents_Next(PlatformMessage* out, int capacity);
 
 // The input poll's view of the keyboard and cursor (see InputPlatform).
 bool PlatformInput_IsKeyPhysicallyDown(int32_t key);
+// The program's own keystroke: the key counts as held (or not) from now on.
+void PlatformInput_SetKeyHeld(int32_t key, bool down);
 bool PlatformInput_GetCursorClientPosition(int32_t* x, int32_t* y);
 void PlatformInput_GetClientSize(int32_t* width, int32_t* height);
 void PlatformInput_MoveCursorTo(int32_t x, int32_t y);
