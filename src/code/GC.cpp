@@ -89,21 +89,10 @@ void GreyList_Abandon()
     GreyList& g = g_GreyList;
     for (int32_t i = g.resume; i < g.count; ++i) {
         const GreyEntry& entry = g.items[i];
-        if (!entry.isValue && entry.pointer != nullptr) static_cast<ZBObjectBase*>(entry.pointer)->m_flags &= ~OBJECT_FLAG_GREY;
+        if (!entry.isValue) static_cast<ZBObjectBase*>(entry.pointer)->m_flags &= ~OBJECT_FLAG_GREY;
     }
     g.count = 0;
     g.resume = 0;
-}
-
-// An object freed while it waits on the grey list (the interpreter frees its
-// locals objects itself) leaves an empty entry, which marking skips.
-void GreyList_Forget(ZBObjectBase* object)
-{
-    if ((object->m_flags & OBJECT_FLAG_GREY) == 0) return;
-    GreyList& g = g_GreyList;
-    for (int32_t i = g.resume; i < g.count; ++i)
-        if (!g.items[i].isValue && g.items[i].pointer == object) g.items[i].pointer = nullptr;
-    object->m_flags &= ~OBJECT_FLAG_GREY;
 }
 
 void GreyList_PushForced(ZBObjectBase* object)
@@ -273,7 +262,6 @@ void Cycle_MarkEntry(const GreyEntry& entry)
         return;
     }
     ZBObjectBase* object = static_cast<ZBObjectBase*>(entry.pointer);
-    if (object == nullptr) return;
     if (entry.forced) g_ForceNextMark = true;
     object->Mark(g_MarkBitmap.words, g_ObjectRegistry.capacity);
     object->m_flags &= ~OBJECT_FLAG_GREY;
@@ -799,9 +787,8 @@ bool GC_MarkObject(ZBObjectBase* object, uint32_t* bitmap, int32_t bitCount)
 void GC_FreeObject(ZBObjectBase* object, bool keepMap)
 {
     // A freed object must not stay behind in a remembered set, where the
-    // next cycle would take it as a root, nor on the grey list.
+    // next cycle would take it as a root.
     Object_ForgetRemembered(object);
-    GreyList_Forget(object);
     if (object->m_kind == OBJECT_KIND_SCRIPTREF) {
         ObjectRegistry_Remove(object);
         object->ReleaseWeakRefs();
@@ -906,13 +893,6 @@ void GC_AbandonCycle()
     g_RangeHigh = 0;
 }
 
-void GCCycle_Reset()
-{
-    GC_AbandonCycle();
-    // The variable names go at shutdown; the next turn interns its own.
-    g_DisposeSlot = -1;
-}
-
 // ---- verifier --------------------------------------------------------------------------------------
 
 namespace {
@@ -966,7 +946,6 @@ int32_t GC_VerifyHeap()
             continue;
         }
         ZBObjectBase* object = static_cast<ZBObjectBase*>(entry.pointer);
-        if (object == nullptr) continue;
         if (entry.forced) g_ForceNextMark = true;
         object->Mark(nullptr, 0);
         object->m_flags &= ~OBJECT_FLAG_GREY;

@@ -29,10 +29,6 @@ int32_t NextPowerOfTwoAtLeast(int32_t n);
 // to a power of two, when that is not above its capacity.
 void PointerSet_Shrink(PointerSet* set, int32_t minimumCapacity);
 
-// GC_Reset's part of the cycle: abandons it and forgets the cached slot of
-// the dispose method's name.
-void GCCycle_Reset();
-
 // Guards every remembered set and the deferred grey list.
 extern std::mutex g_GCRememberedSetLock;
 

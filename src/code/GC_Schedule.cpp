@@ -171,7 +171,6 @@ void GC_Reset()
 {
     if (!g_GCEnabled) return;
     WaitForThreadIfThreaded();
-    GCCycle_Reset();
     g_GCPlannedGeneration = 0;
     g_GCCollectionFrame = 0;
     for (GCGeneration& gen : g_GCGenerations) gen.Reset();

@@ -168,6 +168,49 @@ TEST_F(GCTest, StoringIntoAnObjectMarkedDuringAnIncrementalCycleKeepsTheStoredOb
     }
 }
 
+// A cycle given up in the middle of its marking leaves nothing grey: the
+// objects it had not marked yet are pushed, marked and kept by the cycles
+// after it. Given up by the game's end (GC_AbandonCycle), or by a complete
+// collection's reset with the verifier's own mark coming first.
+TEST_F(GCTest, ACycleGivenUpLeavesNothingGreySoTheNextCyclesKeepWhatItHadNotMarked)
+{
+    struct Way {
+        const char* title;
+        void (*giveUp)();
+    };
+    const Way ways[] = {
+        {"abandoned", [] { GC_AbandonCycle(); }},
+        {"reset, then verified",
+         [] {
+             g_GCCycleState = GC_STATE_IDLE;
+             EXPECT_EQ(GC_VerifyHeap(), 0);
+         }},
+    };
+    for (const Way& way : ways) {
+        std::vector<ZBObjectBase*> held;
+        std::vector<CWeakRef*> watches;
+        for (int i = 0; i < 100; ++i) {
+            held.push_back(Hold("g" + std::to_string(i), NewStruct()));
+            watches.push_back(Watch(held.back()));
+        }
+        g_GCTargetFrameTime = 0;
+        g_TestClockStep = 10;
+        GC_RunCollection(-1);
+        ASSERT_EQ(g_GCCycleState, GC_STATE_MARKING) << way.title;
+        ASSERT_TRUE(std::any_of(held.begin(), held.end(), [](const ZBObjectBase* h) { return (h->m_flags & OBJECT_FLAG_GREY) != 0; }))
+            << way.title << ": the slice should stop with entries left to mark";
+        way.giveUp();
+        EXPECT_EQ(g_GCCycleState, GC_STATE_IDLE) << way.title;
+        for (const ZBObjectBase* h : held) EXPECT_EQ(h->m_flags & OBJECT_FLAG_GREY, 0u) << way.title;
+
+        g_GCTargetFrameTime = 100;
+        g_TestClockStep = 0;
+        GC_RunCollection(GC_OLDEST_GENERATION);
+        for (const CWeakRef* watch : watches) EXPECT_TRUE(IsAlive(watch)) << way.title;
+        for (int i = 0; i < 100; ++i) Drop("g" + std::to_string(i));
+    }
+}
+
 // ---- promotion and compaction ----------------------------------------------------------
 
 TEST_F(GCTest, YoungCollectionsPromoteNothingAndGenerationThreePromotesZeroAndOne)

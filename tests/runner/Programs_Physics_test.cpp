@@ -77,8 +77,9 @@ void AddGame(datafile::DataFile& file)
     AddSquareSprite(file, sprite, 16, 0xFF0000FFu);
 }
 
-// Objects: 0 ball, 1 floor, 2 controller.
-void WriteFallingBall(const std::string& path)
+// Objects: 0 ball, 1 floor (instance 100002), 2 controller, whose Create
+// runs `atStart` first.
+void WriteFallingBall(const std::string& path, const std::string& atStart = "")
 {
     datafile::DataFile file;
     AddGame(file);
@@ -86,7 +87,7 @@ void WriteFallingBall(const std::string& path)
         Print("y", {Steps(), Thousandths(Self("y"))}) + "exit.i\n",
         Print("ball", {Steps(), Self("phy_collision_points")}) + "exit.i\n",
         Print("floor", {Steps(), Self("phy_collision_points")}) + "exit.i\n",
-        Store("steps", Int(0)) + "exit.i\n",
+        atStart + Store("steps", Int(0)) + "exit.i\n",
         ControllerEndStep(kFrames),
     };
     WriteAssembledCode(file, codes,
@@ -181,6 +182,22 @@ std::vector<std::string> ReferenceLines()
         lines.push_back(Line(ballFirst ? "floor" : "ball", frame, pair.points));
     }
     return lines;
+}
+
+// A destroyed instance's body leaves the world with it, not when a
+// collection frees the instance: with collections off the ball falls
+// through where the floor was.
+TEST(PhysicsProgram, ADestroyedInstancesBodyLeavesTheWorldAtOnce)
+{
+    TempFolder folder;
+    WriteFallingBall(folder.File("game.win"), Do(Call("gc_enable", {Bool(false)})) + Do(Call("instance_destroy", {Int(100002)})));
+    const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> ys = LinesStartingWith(run.output, {"y "});
+    ASSERT_FALSE(ys.empty()) << run.output;
+    EXPECT_EQ(LinesStartingWith(run.output, {"ball ", "floor "}), std::vector<std::string>{}) << run.output;
+    // "y FRAME THOUSANDTHS": the last y lies below the floor's bottom.
+    EXPECT_GT(std::stoll(ys.back().substr(ys.back().rfind(' ') + 1)), (kFloorY + 16) * 1000LL) << ys.back();
 }
 
 TEST(PhysicsProgram, ABallFallsOntoAFloorAsBox2DHasItWithOneEventPerInstancePerTouchingStep)

@@ -128,7 +128,7 @@ TEST_F(ShadersProgram, AFormatThatCannotFeedTheShaderIsReportedOnceAndNotDrawn)
                                    "void main() { v_uv = in_TextureCoord; gl_Position = vec4(in_Position, 1.0) * qn_Matrices[4]; }\n";
     const std::string pixelText = "#version 330 core\nin vec2 v_uv;\nout vec4 o_Colour;\nvoid main() { o_Colour = vec4(v_uv, 1.0, 1.0); }\n";
     const shaderblob::Pair pair = LinkedPair(vertexText, pixelText);
-    const ProgramRun run = Run({{false, "sh_uv", 1, pair.vertex, pair.pixel, {"in_Position", "in_TextureCoord"}}}, {"-debugoutput"});
+    const ProgramRun run = Run({{false, "sh_uv", 1, pair.vertex, pair.pixel, {"in_Position", "in_TextureCoord"}}}, {"-debugoutput", folder.File("debug.log")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string line = "Could not generate input layout (is there a mismatch between your shader and vertex format?)\n";
     const size_t first = run.output.find(line);
@@ -183,7 +183,7 @@ TEST_F(ShadersProgram, ARefusedProgramIsTheFatalShaderErrorWhenTheShaderIsSet)
 
 TEST_F(ShadersProgram, ARecordWithoutBlobsIsAnInvalidShader)
 {
-    const ProgramRun run = Run({{false, "sh_none", 1, {}, {}, {}}}, {"-debugoutput"});
+    const ProgramRun run = Run({{false, "sh_none", 1, {}, {}, {}}}, {"-debugoutput", folder.File("debug.log")});
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("Invalid shader (is it marked as incompatible type for this target?) \"sh_none\":\n"), std::string::npos)
         << run.output;
