@@ -53,6 +53,7 @@
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/Graphics_DisplayM.h"
 #include "graphics/Graphics_Window.h"
+#include "graphics/Graphics_WindowServices.h"
 #include "graphics/RenderStateManager.h"
 #include "function/Zebbo_Functions.h"
 #include "io/Gamepad_Class.h"
@@ -379,6 +380,7 @@ bool PrepareGame()
     g_OutputConsole.Output("Game_Prepare()\n");
     Timing_SetFPS(&g_GameTiming, g_GeneralInfo.hasGameSpeed ? g_GeneralInfo.gameSpeed : 0.0);
     g_DrawCounter = 0;
+    Window_ResetCursor();
     g_OutputConsole.Output("Script_Prepare() \n");
     if (!Script_Prepare()) {
         Error_Fatal("Failed to compile the scripts.", false);
@@ -424,8 +426,12 @@ int PumpWindowAndSignals() { return Window_PumpMessages() + Runner_TakePostedQui
 
 WindowSettings WindowSettingsOfGame()
 {
+    const uint32_t flags = g_GeneralInfo.windowFlags;
     WindowSettings settings{};
-    settings.startFullScreen = (g_GeneralInfo.windowFlags & 1u) != 0;
+    settings.borderless = (flags & kWindowFlagBorderless) != 0;
+    settings.allowResize = (flags & kWindowFlagAllowResize) != 0;
+    settings.keepAspect = (flags & kWindowFlagKeepAspect) != 0;
+    settings.startFullScreen = (flags & kWindowFlagFullScreen) != 0;
     return settings;
 }
 
@@ -648,6 +654,7 @@ void Run_GameEnd()
         UILayer_DetachAll();
         Run_RoomEnd(true);
         if (!Extension_Finalize()) return;
+        Window_ResetCursor();
         File_CloseAllBinaryFiles();
         Run_FreeRunningRooms();
         g_EffectsManager.Shutdown();
