@@ -53,6 +53,8 @@
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/Graphics_DisplayM.h"
 #include "graphics/Graphics_Window.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
+#include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_WindowServices.h"
 #include "graphics/RenderStateManager.h"
 #include "function/Zebbo_Functions.h"
@@ -90,6 +92,7 @@
 #include "io/Paths.h"
 #include "runner/Runner_Entry.h"
 #include "runner/Runner_Form.h"
+#include "runner/Runner_Splash.h"
 #include "sound/Audio_Main.h"
 #include "support/Support_FileM.h"
 #include "support/Support_Data_Structures.h"
@@ -417,7 +420,7 @@ int64_t EndGraphicsFrame(bool present)
 }
 
 const RunFrameHooks kEngineFrameHooks = {
-    &Audio_Tick,       &GR_D3D_AdvanceDisplayReset, &BeginGraphicsFrame, &Run_FrameBody, nullptr, &EndGraphicsFrame, &Run_ApplyRoomChangeHook,
+    &Audio_Tick,       &GR_D3D_AdvanceDisplayReset, &BeginGraphicsFrame, &Run_FrameBody, &VirtualKey_DrawAll, &EndGraphicsFrame, &Run_ApplyRoomChangeHook,
     &Debug_Poll,          &GR_D3D_MeasureFrameInterval,
 };
 
@@ -446,6 +449,28 @@ void ReportSkeletonErrors()
     Error_Report(text, true, true);
 }
 
+// The splash's five frames, with texel interpolation on, unless there is no
+// splash or no frame is ever shown ("-headless").
+void ShowSplash()
+{
+    constexpr int32_t kSplashFrames = 5;
+    if (g_Headless || !Splash_Exists()) return;
+    g_LoaderConsole.Output("Splash!\n");
+    g_SyncInterval = g_Sync ? 1 : 0;
+    const bool interpolating = g_RenderStateManager.IsInterpolating();
+    g_RenderStateManager.SetInterpolation(true);
+    for (int32_t frame = 0; frame < kSplashFrames; ++frame) {
+        GR_D3D_BeginFrame();
+        Draw_Clear(0xFF000000u);
+        Splash_Draw(frame);
+        GR_D3D_EndFrame(true);
+        Window_PumpMessages();
+        VertexBuilder_Flush();
+    }
+    g_RenderStateManager.SetInterpolation(interpolating);
+    Splash_Draw(-1);
+}
+
 // The start-up sequence after the data file's settings are known; false
 // when the turn must go on to shutdown without playing.
 bool StartUpSequence()
@@ -458,6 +483,7 @@ bool StartUpSequence()
     Gesture_SetDpi(dpiX, dpiY);
     g_LoaderConsole.Output("Process Messages\n");
     Window_PumpMessages();
+    ShowSplash();
     g_LoaderConsole.Output("Start Frame\n");
     GR_D3D_BeginFrame();
     g_LoaderConsole.Output("Part Create Textures\n");

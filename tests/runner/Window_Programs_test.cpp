@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -37,12 +39,16 @@ constexpr uint32_t kFlagAllowResize = 1u << 6;
 // value == equals runs the body; the label names the jump past it.
 std::string If(const Expr& value, int equals, const std::string& body, const std::string& label)
 {
-    return value.code + "push.i " + std::to_string(equals) + "\nset.i.v {cmp=eq}\nbf " + label + "\n" + body + label + ": ";
+    return value.code + "push.i " + std::to_string(equals) + "\nset.i.v {cmp=eq}\nbf " + label + "\n" + body + label + ":\n";
 }
 
 const Expr kFrame = Global("n");
 
-std::string CountFrame() { return "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"; }
+// One more in the global.
+std::string Increment(const std::string& name)
+{
+    return "push.g.v $" + name + "$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $" + name + "$ {imm=-5 noindex}\n";
+}
 
 // A room of width x height: its left half red (the block sprite
 // stretched) over green.
@@ -75,7 +81,7 @@ void WriteGame(const TempFolder& folder, const WindowGame& game)
     options.flags = game.optionFlags;
     AddMinimalGame(file, general, options);
     AddBlockSprite(file, kRed);
-    const std::string step = CountFrame() + If(kFrame, 3, Show(Str("ready")), "ready") + game.step + "exit.i\n";
+    const std::string step = Increment("n") + If(kFrame, 3, Show(Str("ready")), "ready") + game.step + "exit.i\n";
     AddOneObjectRoom(file, {Store("n", Int(0)) + game.create + "exit.i\n", game.draw + "exit.i\n", step}, game.width, game.height);
     file.WriteTo(folder.File("game.win"));
 }
@@ -178,6 +184,226 @@ TEST(WindowProgram, OpensAtTheGamesSizeCentredOnTheScreenWithTheDisplayNameAsIts
         EXPECT_TRUE(LinesInOrder(run.Run().Output(), {c.title, std::to_string(c.clientWidth), std::to_string(c.clientHeight), "ready"}))
             << run.Run().Output();
     }
+}
+
+// The room of 64 x 48, left half red over green, fills the window a window
+// manager made 128 x 72: stretched, or with keep-aspect letterboxed into
+// the middle 96 x 72 between black bars.
+uint32_t Stretched(int x, int) { return x < 64 ? kRed : kGreen; }
+uint32_t Letterboxed(int x, int)
+{
+    if (x < 16 || x >= 112) return kBlack;
+    return x < 64 ? kRed : kGreen;
+}
+
+TEST(WindowProgram, AResizeByTheWindowManagerResizesThePictureToFillTheWindow)
+{
+    const VirtualDisplay display;
+    NEED_DISPLAY(display);
+    const struct {
+        uint32_t flags;
+        uint32_t (*expected)(int, int);
+    } cases[] = {{kFlagAllowResize, &Stretched}, {kFlagAllowResize | kFlagKeepAspect, &Letterboxed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("flags " + std::to_string(c.flags));
+        TempFolder folder;
+        // Three frames after the window is 128 wide, the whole window is saved.
+        const std::string save = Increment("m") +
+                                 If(Global("m"), 3, Do(Call("screen_save_part", {Str("shot.png"), Int(0), Int(0), Int(128), Int(72)})) + Show(Str("saved")),
+                                    "saved");
+        WindowGame game;
+        game.windowFlags = c.flags;
+        game.create = Store("m", Int(0));
+        game.draw = HalvesDraw(64, 48);
+        game.step = If(Call("window_get_width", {}), 128, save, "wide");
+        WriteGame(folder, game);
+        WindowRun run(display, folder);
+        ASSERT_TRUE(run.WaitFor("ready\n")) << run.Run().Output();
+        run.X("xdotool windowsize " + run.Window() + " 128 72");
+        ASSERT_TRUE(run.WaitFor("saved\n")) << run.Run().Output();
+        Image shot;
+        ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &shot)) << run.Run().Output();
+        ASSERT_EQ(shot.width, 128);
+        ASSERT_EQ(shot.height, 72);
+        EXPECT_EQ(Image_CountWrong(shot, c.expected), 0);
+    }
+}
+
+// The size limits reach the window manager as the window's size hints; a
+// limit of 0 or below is none.
+TEST(WindowProgram, SizeLimitsReachTheWindowManager)
+{
+    const VirtualDisplay display;
+    NEED_DISPLAY(display);
+    const struct {
+        int minWidth, minHeight, maxWidth, maxHeight;
+        std::string minimum, maximum;
+    } cases[] = {
+        {40, 30, 300, 200, "minimum size: 40 by 30", "maximum size: 300 by 200"},
+        {50, 0, -1, 0, "minimum size: 50 by 1", "maximum size: 32767 by 32767"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minimum);
+        TempFolder folder;
+        WindowGame game;
+        game.windowFlags = kFlagAllowResize;
+        game.create = Do(Call("window_set_min_width", {Int(c.minWidth)})) + Do(Call("window_set_min_height", {Int(c.minHeight)})) +
+                      Do(Call("window_set_max_width", {Int(c.maxWidth)})) + Do(Call("window_set_max_height", {Int(c.maxHeight)}));
+        WriteGame(folder, game);
+        WindowRun run(display, folder);
+        ASSERT_TRUE(run.WaitFor("ready\n")) << run.Run().Output();
+        const std::string hints = run.X("xprop -id " + run.Window() + " WM_NORMAL_HINTS");
+        EXPECT_NE(hints.find("program specified " + c.minimum + "\n"), std::string::npos) << hints;
+        EXPECT_NE(hints.find("program specified " + c.maximum + "\n"), std::string::npos) << hints;
+    }
+}
+
+// The options' show-cursor flag decides the cursor a game starts with: the
+// arrow (0) or none (-1); a number set later is kept either way.
+TEST(WindowProgram, TheShowCursorOptionGivesTheStartingCursor)
+{
+    const VirtualDisplay display;
+    NEED_DISPLAY(display);
+    const struct {
+        uint64_t options;
+        std::string cursor;
+    } cases[] = {{0, "-1"}, {kOptionShowCursor, "0"}, {kOptionShowCursor | kOptionAltEnterToggles, "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        TempFolder folder;
+        WindowGame game;
+        game.optionFlags = c.options;
+        game.create = Show(Call("window_get_cursor", {})) + Do(Call("window_set_cursor", {Int(-3)})) + Show(Call("window_get_cursor", {}));
+        WriteGame(folder, game);
+        WindowRun run(display, folder);
+        ASSERT_TRUE(run.WaitFor("ready\n")) << run.Run().Output();
+        EXPECT_TRUE(LinesInOrder(run.Run().Output(), {"About to startroom", c.cursor, "-3", "Entering main loop."})) << run.Run().Output();
+    }
+}
+
+// A "splash.png" beside the data file is shown before the game starts,
+// unless there are no frames at all ("-headless").
+TEST(WindowProgram, ASplashBesideTheDataFileIsShownAtStart)
+{
+    const VirtualDisplay display;
+    NEED_DISPLAY(display);
+    const struct {
+        bool splash;
+        bool headless;
+        bool shown;
+    } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.splash) + " " + std::to_string(c.headless));
+        TempFolder folder;
+        WindowGame game;
+        game.step = If(kFrame, 3, Do(Call("game_end", {})), "end");
+        WriteGame(folder, game);
+        if (c.splash) {
+            const std::vector<uint8_t> png = EncodeFlatPng(8, 4, kBlue);
+            folder.Write("splash.png", std::string(png.begin(), png.end()));
+        }
+        std::vector<std::string> options = {"-debugoutput", folder.File("debug.txt")};
+        if (c.headless) options.push_back("-headless");
+        WindowRun run(display, folder, options);
+        ASSERT_TRUE(run.Run().WaitFor(60s).has_value()) << run.Run().Output();
+        const std::string output = run.Run().Output();
+        EXPECT_EQ(output.find("Splash!\n") != std::string::npos, c.shown) << output;
+        EXPECT_NE(output.find("Start Frame\n"), std::string::npos) << output;
+    }
+}
+
+// Alt+Enter switches to full screen where the options allow it; the key
+// after it shows what the game saw.
+TEST(WindowProgram, AltEnterSwitchesFullScreenWhereTheOptionsAllowIt)
+{
+    const VirtualDisplay display;
+    NEED_DISPLAY(display);
+    constexpr int kKeyX = 88;
+    const struct {
+        uint64_t options;
+        std::string fullScreen;
+    } cases[] = {{kOptionAltEnterToggles, "1"}, {0, "0"}, {kOptionShowCursor, "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        TempFolder folder;
+        WindowGame game;
+        game.optionFlags = c.options;
+        game.step = If(Call("keyboard_check_pressed", {Int(kKeyX)}), 1,
+                       Show(Call("window_get_fullscreen", {})) + Do(Call("game_end", {})), "x");
+        WriteGame(folder, game);
+        WindowRun run(display, folder);
+        ASSERT_TRUE(run.WaitFor("ready\n")) << run.Run().Output();
+        run.X("xdotool windowfocus --sync " + run.Window() + " key alt+Return x");
+        ASSERT_TRUE(run.Run().WaitFor(30s).has_value()) << run.Run().Output();
+        EXPECT_TRUE(LinesInOrder(run.Run().Output(), {"ready", c.fullScreen})) << run.Run().Output();
+    }
+}
+
+// A shown virtual key is drawn over the frame as an opaque white rectangle;
+// one not shown is not drawn.
+TEST(WindowProgram, ShownVirtualKeysAreDrawnOverTheFrame)
+{
+    const VirtualDisplay display;
+    NEED_DISPLAY(display);
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        TempFolder folder;
+        WindowGame game;
+        game.create = Store("k", Call("virtual_key_add", {Int(8), Int(8), Int(16), Int(16), Int(65)}));
+        if (shown) game.create += Do(Call("virtual_key_show", {Global("k")}));
+        game.step = If(kFrame, 4, Do(Call("screen_save", {Str("shot.png")})) + Show(Str("saved")), "save");
+        WriteGame(folder, game);
+        WindowRun run(display, folder);
+        ASSERT_TRUE(run.WaitFor("saved\n")) << run.Run().Output();
+        Image shot;
+        ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &shot)) << run.Run().Output();
+        ASSERT_EQ(shot.width, 64);
+        EXPECT_EQ(Image_CountWrong(shot, [shown](int x, int y) { return shown && x >= 8 && x < 24 && y >= 8 && y < 24 ? kWhite : kBlack; }), 0);
+    }
+}
+
+// Sprite 0: four 1 x 1 frames, red, green, blue and white.
+void AddColourFrames(datafile::DataFile& file)
+{
+    std::vector<datafile::PageEntryRecord> frames(4);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        frames[i].sourceX = int16_t(i);
+        frames[i].boundingWidth = frames[i].boundingHeight = 1;
+    }
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, frames);
+    datafile::TexturePages_AddChunk(file, {{0, 0, EncodePng(4, 1, {kRed, kGreen, kBlue, kWhite}), 4, 1, 0}});
+    datafile::SpriteRecord sprite;
+    sprite.name = "spr_frames";
+    sprite.frames = {0, 1, 2, 3};
+    datafile::Sprites_AddChunk(file, {sprite}, entries);
+}
+
+// The cursor sprite plays its frames, one per frame drawn: the pixel under
+// the mouse (at the window's corner) steps through them.
+TEST(CursorSpriteProgram, PlaysOneSubimagePerFrame)
+{
+    TempFolder folder;
+    datafile::DataFile file;
+    AddOneRoomGame(file, 16, 16);
+    AddColourFrames(file);
+    const std::string create = Store("n", Int(0)) + Int(0).code + "pop.v.v $cursor_sprite$ {imm=-6 noindex}\n";
+    AddOneObjectRoom(file, {create + "exit.i\n", "exit.i\n", ShotsThenEndStep({{3, "a.png"}, {4, "b.png"}, {5, "c.png"}}, 6)}, 16, 16);
+    file.WriteTo(folder.File("game.win"));
+    setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+    const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-noaudio"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const uint32_t order[] = {kRed, kGreen, kBlue, kWhite};
+    std::vector<int> frames;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        Image shot;
+        ASSERT_TRUE(ReadPng(folder.File(std::string("save/TestGame/") + name), &shot)) << run.output;
+        const uint32_t corner = shot.At(0, 0);
+        const int frame = int(std::find(std::begin(order), std::end(order), corner) - std::begin(order));
+        ASSERT_LT(frame, 4) << name << std::hex << corner;
+        frames.push_back(frame);
+    }
+    EXPECT_EQ(frames[1], (frames[0] + 1) % 4);
+    EXPECT_EQ(frames[2], (frames[0] + 2) % 4);
 }
 
 } // namespace window_programs
