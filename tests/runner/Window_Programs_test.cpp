@@ -229,6 +229,40 @@ TEST(WindowProgram, AResizeByTheWindowManagerResizesThePictureToFillTheWindow)
     }
 }
 
+// The game's border and resize settings reach the window: a window the
+// player may not resize has its size as both limits for the window manager
+// (a borderless one has no frame to resize it by either); the border shows
+// in window_get_showborder.
+TEST(WindowProgram, TheGamesBorderAndResizeSettingsReachTheWindow)
+{
+    const VirtualDisplay display;
+    NEED_DISPLAY(display);
+    const struct {
+        uint32_t flags;
+        bool fixedSize;
+        std::string border;
+    } cases[] = {
+        {0, true, "1"},
+        {kFlagBorderless, true, "0"},
+        {kFlagAllowResize, false, "1"},
+        {kFlagAllowResize | kFlagBorderless, true, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        TempFolder folder;
+        WindowGame game;
+        game.windowFlags = c.flags;
+        game.step = If(kFrame, 2, Show(Call("window_get_showborder", {})), "border");
+        WriteGame(folder, game);
+        WindowRun run(display, folder);
+        ASSERT_TRUE(run.WaitFor("ready\n")) << run.Run().Output();
+        const std::string hints = run.X("xprop -id " + run.Window() + " WM_NORMAL_HINTS");
+        EXPECT_EQ(hints.find("program specified minimum size: 64 by 48\n") != std::string::npos, c.fixedSize) << hints;
+        EXPECT_EQ(hints.find("program specified maximum size: 64 by 48\n") != std::string::npos, c.fixedSize) << hints;
+        EXPECT_TRUE(LinesInOrder(run.Run().Output(), {c.border, "ready"})) << run.Run().Output();
+    }
+}
+
 // The size limits reach the window manager as the window's size hints; a
 // limit of 0 or below is none.
 TEST(WindowProgram, SizeLimitsReachTheWindowManager)
