@@ -400,6 +400,8 @@ void CreateSwapChain(PlatformWindow* window, int32_t width, int32_t height, uint
     g_pGraphicsDevice->SetViewport(0, 0, width, height);
     const float black[4] = {0, 0, 0, 1};
     g_pGraphicsDevice->Clear(1, black, 1.0f, 0);
+    // The swap chain has its size: no window size waits any longer.
+    g_PendingWindowWidth = g_PendingWindowHeight = -1;
     s_lastVBlankTime = kUnset;
 }
 
