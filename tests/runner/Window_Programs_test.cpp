@@ -316,30 +316,32 @@ TEST(WindowProgram, TheShowCursorOptionGivesTheStartingCursor)
 }
 
 // A "splash.png" beside the data file is shown before the game starts,
-// unless there are no frames at all ("-headless").
+// unless there are no frames at all ("-headless"); one that is no image
+// shows nothing and the game starts all the same.
 TEST(WindowProgram, ASplashBesideTheDataFileIsShownAtStart)
 {
     const VirtualDisplay display;
     NEED_DISPLAY(display);
+    const std::vector<uint8_t> png = EncodeFlatPng(8, 4, kBlue);
+    const std::string image(png.begin(), png.end());
     const struct {
-        bool splash;
+        std::optional<std::string> splash;
         bool headless;
         bool shown;
-    } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+    } cases[] = {{image, false, true}, {std::nullopt, false, false}, {image, true, false}, {"\x89PNG\r\n\x1a\nno image", false, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.splash) + " " + std::to_string(c.headless));
+        SCOPED_TRACE(std::to_string(c.splash.has_value()) + " " + std::to_string(c.headless));
         TempFolder folder;
         WindowGame game;
         game.step = If(kFrame, 3, Do(Call("game_end", {})), "end");
         WriteGame(folder, game);
-        if (c.splash) {
-            const std::vector<uint8_t> png = EncodeFlatPng(8, 4, kBlue);
-            folder.Write("splash.png", std::string(png.begin(), png.end()));
-        }
+        if (c.splash) folder.Write("splash.png", *c.splash);
         std::vector<std::string> options = {"-debugoutput", folder.File("debug.txt")};
         if (c.headless) options.push_back("-headless");
         WindowRun run(display, folder, options);
-        ASSERT_TRUE(run.Run().WaitFor(60s).has_value()) << run.Run().Output();
+        const std::optional<int> status = run.Run().WaitFor(60s);
+        ASSERT_TRUE(status.has_value()) << run.Run().Output();
+        EXPECT_EQ(child_process::ExitCodeOf(*status), 0) << run.Run().Output();
         const std::string output = run.Run().Output();
         EXPECT_EQ(output.find("Splash!\n") != std::string::npos, c.shown) << output;
         EXPECT_NE(output.find("Start Frame\n"), std::string::npos) << output;
