@@ -125,6 +125,32 @@ public:
         std::getline(lines, id);
         return id;
     }
+    // What the window shows, read from the X server (xwd's dump of a
+    // 32-bit true-colour window); empty when it cannot be read.
+    Image Pixels() const
+    {
+        Image image;
+        const std::string dump = X("xwd -silent -id " + Window());
+        auto word = [&dump](size_t at) {
+            return at + 4 > dump.size() ? 0u
+                                        : uint32_t(uint8_t(dump[at])) << 24 | uint32_t(uint8_t(dump[at + 1])) << 16 |
+                                              uint32_t(uint8_t(dump[at + 2])) << 8 | uint32_t(uint8_t(dump[at + 3]));
+        };
+        constexpr size_t kBitsPerPixel = 11 * 4, kBytesPerLine = 12 * 4, kColours = 19 * 4;
+        const uint32_t headerSize = word(0), width = word(16), height = word(20), byteOrder = word(28);
+        const uint32_t bytesPerLine = word(kBytesPerLine), pixels = headerSize + 12 * word(kColours);
+        if (word(kBitsPerPixel) != 32 || byteOrder != 0 || pixels + size_t(bytesPerLine) * height > dump.size()) return image;
+        image.width = int(width);
+        image.height = int(height);
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                // Least significant byte first: blue, green, red.
+                const char* p = dump.data() + pixels + size_t(y) * bytesPerLine + size_t(x) * 4;
+                image.rgba.insert(image.rgba.end(), {uint8_t(p[2]), uint8_t(p[1]), uint8_t(p[0]), 0xFF});
+            }
+        }
+        return image;
+    }
     // X, Y, WIDTH and HEIGHT of the window.
     std::map<std::string, int> Geometry() const
     {
@@ -186,6 +212,18 @@ TEST(WindowProgram, OpensAtTheGamesSizeCentredOnTheScreenWithTheDisplayNameAsIts
     }
 }
 
+// The 64 x 48 room, left half red over green; three frames after its window
+// is 128 wide the step runs `atThird` and prints "resized".
+WindowGame ResizedGame(uint32_t flags, const std::string& atThird)
+{
+    WindowGame game;
+    game.windowFlags = flags;
+    game.create = Store("m", Int(0));
+    game.draw = HalvesDraw(64, 48);
+    game.step = If(Call("window_get_width", {}), 128, Increment("m") + If(Global("m"), 3, atThird + Show(Str("resized")), "third"), "wide");
+    return game;
+}
+
 // The room of 64 x 48, left half red over green, fills the window a window
 // manager made 128 x 72: stretched, or with keep-aspect letterboxed into
 // the middle 96 x 72 between black bars.
@@ -207,26 +245,47 @@ TEST(WindowProgram, AResizeByTheWindowManagerResizesThePictureToFillTheWindow)
     for (const auto& c : cases) {
         SCOPED_TRACE("flags " + std::to_string(c.flags));
         TempFolder folder;
-        // Three frames after the window is 128 wide, the whole window is saved.
-        const std::string save = Increment("m") +
-                                 If(Global("m"), 3, Do(Call("screen_save_part", {Str("shot.png"), Int(0), Int(0), Int(128), Int(72)})) + Show(Str("saved")),
-                                    "saved");
-        WindowGame game;
-        game.windowFlags = c.flags;
-        game.create = Store("m", Int(0));
-        game.draw = HalvesDraw(64, 48);
-        game.step = If(Call("window_get_width", {}), 128, save, "wide");
-        WriteGame(folder, game);
+        WriteGame(folder, ResizedGame(c.flags, Do(Call("screen_save_part", {Str("shot.png"), Int(0), Int(0), Int(128), Int(72)}))));
         WindowRun run(display, folder);
         ASSERT_TRUE(run.WaitFor("ready\n")) << run.Run().Output();
         run.X("xdotool windowsize " + run.Window() + " 128 72");
-        ASSERT_TRUE(run.WaitFor("saved\n")) << run.Run().Output();
+        ASSERT_TRUE(run.WaitFor("resized\n")) << run.Run().Output();
         Image shot;
         ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &shot)) << run.Run().Output();
         ASSERT_EQ(shot.width, 128);
         ASSERT_EQ(shot.height, 72);
         EXPECT_EQ(Image_CountWrong(shot, c.expected), 0);
+        const Image shown = run.Pixels();
+        ASSERT_EQ(shown.width, 128);
+        ASSERT_EQ(shown.height, 72);
+        EXPECT_EQ(Image_CountWrong(shown, c.expected), 0);
     }
+}
+
+// A game the player may not resize keeps its picture's size when the window
+// manager resizes the window anyway: the window shows it at its top-left
+// corner.
+TEST(WindowProgram, AWindowLargerThanItsPictureShowsItAtTheTopLeft)
+{
+    const VirtualDisplay display;
+    NEED_DISPLAY(display);
+    TempFolder folder;
+    WriteGame(folder, ResizedGame(0, ""));
+    WindowRun run(display, folder);
+    ASSERT_TRUE(run.WaitFor("ready\n")) << run.Run().Output();
+    run.X("xdotool windowsize " + run.Window() + " 128 72");
+    ASSERT_TRUE(run.WaitFor("resized\n")) << run.Run().Output();
+    const Image shown = run.Pixels();
+    ASSERT_EQ(shown.width, 128);
+    Image corner;
+    corner.width = 64;
+    corner.height = 48;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint32_t pixel = shown.At(x, y);
+            corner.rgba.insert(corner.rgba.end(), {uint8_t(pixel), uint8_t(pixel >> 8), uint8_t(pixel >> 16), uint8_t(pixel >> 24)});
+        }
+    EXPECT_EQ(Image_CountWrong(corner, [](int x, int) { return x < 32 ? kRed : kGreen; }), 0);
 }
 
 // The game's border and resize settings reach the window: a window the
