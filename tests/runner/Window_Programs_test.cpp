@@ -407,8 +407,9 @@ TEST(WindowProgram, ASplashBesideTheDataFileIsShownAtStart)
     }
 }
 
-// Alt+Enter switches to full screen where the options allow it; the key
-// after it shows what the game saw.
+// Alt+Enter switches to full screen where the options allow it; two frames
+// after the key that follows it the game shows what it saw. (Without a
+// window manager the virtual display keeps the window's size either way.)
 TEST(WindowProgram, AltEnterSwitchesFullScreenWhereTheOptionsAllowIt)
 {
     const VirtualDisplay display;
@@ -423,14 +424,17 @@ TEST(WindowProgram, AltEnterSwitchesFullScreenWhereTheOptionsAllowIt)
         TempFolder folder;
         WindowGame game;
         game.optionFlags = c.options;
-        game.step = If(Call("keyboard_check_pressed", {Int(kKeyX)}), 1,
-                       Show(Call("window_get_fullscreen", {})) + Do(Call("game_end", {})), "x");
+        // $x$ steps 1, 2, 3 from the key's frame on; at 3 the game shows.
+        game.create = Store("x", Int(0));
+        game.step = If(Call("keyboard_check_pressed", {Int(kKeyX)}), 1, Store("x", Int(1)), "x") +
+                    If(Global("x"), 3, Show(Call("window_get_fullscreen", {})) + Show(Str("shown")) + Store("x", Int(4)), "three") +
+                    If(Global("x"), 2, Store("x", Int(3)), "two") + If(Global("x"), 1, Store("x", Int(2)), "one");
         WriteGame(folder, game);
         WindowRun run(display, folder);
         ASSERT_TRUE(run.WaitFor("ready\n")) << run.Run().Output();
         run.X("xdotool windowfocus --sync " + run.Window() + " key alt+Return x");
-        ASSERT_TRUE(run.Run().WaitFor(30s).has_value()) << run.Run().Output();
-        EXPECT_TRUE(LinesInOrder(run.Run().Output(), {"ready", c.fullScreen})) << run.Run().Output();
+        ASSERT_TRUE(run.WaitFor("shown\n")) << run.Run().Output();
+        EXPECT_TRUE(LinesInOrder(run.Run().Output(), {"ready", c.fullScreen, "shown"})) << run.Run().Output();
     }
 }
 
