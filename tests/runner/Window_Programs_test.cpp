@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/AssembledCode.h"
@@ -398,6 +399,15 @@ TEST(WindowProgram, ASplashBesideTheDataFileIsShownAtStart)
         std::vector<std::string> options = {"-debugoutput", folder.File("debug.txt")};
         if (c.headless) options.push_back("-headless");
         WindowRun run(display, folder, options);
+        if (c.shown && c.splash == image) {
+            // Its frames hold it up for two seconds: the 8 x 4 image spans
+            // the 64 x 48 window's width, 8 rows of black above and below.
+            ASSERT_TRUE(run.WaitFor("Splash!\n")) << run.Run().Output();
+            std::this_thread::sleep_for(700ms);
+            const Image shown = run.Pixels();
+            ASSERT_EQ(shown.width, 64) << run.Run().Output();
+            EXPECT_EQ(Image_CountWrong(shown, [](int, int y) { return y >= 8 && y < 40 ? kBlue : kBlack; }), 0);
+        }
         const std::optional<int> status = run.Run().WaitFor(60s);
         ASSERT_TRUE(status.has_value()) << run.Run().Output();
         EXPECT_EQ(child_process::ExitCodeOf(*status), 0) << run.Run().Output();
