@@ -24,6 +24,7 @@ packages=(
   libbox2d-dev  # rigid-body physics under the physics kit (Box2D 2.4.1)
   libssl-dev  # TLS of the WebSocket client (wss)
   libvorbis-dev libogg-dev  # Ogg Vorbis sounds (libvorbisfile), and the test images' encoder (libvorbisenc)
+  xvfb xdotool x11-utils x11-apps  # the window tests: a virtual display, and the window seen from outside (xdotool, xprop, xwd)
 )
 
 sudo=""

@@ -22,6 +22,14 @@ constexpr uint32_t Form_Tag(const char (&text)[5])
 inline constexpr const char* kDefaultDisplayName = "Made with Quarnel";
 
 // What the general chunk (GEN8) says of the game.
+// The bits of the window flags that the window takes when it is made; the
+// display reads the same word as its screen flags (vertical sync, texel
+// interpolation, keep-aspect).
+inline constexpr uint32_t kWindowFlagFullScreen = 1u << 0;
+inline constexpr uint32_t kWindowFlagKeepAspect = 1u << 4;
+inline constexpr uint32_t kWindowFlagBorderless = 1u << 5;
+inline constexpr uint32_t kWindowFlagAllowResize = 1u << 6;
+
 struct GeneralInfo {
     const uint8_t* chunk; // null before a general chunk was seen
     uint32_t length;
@@ -43,7 +51,7 @@ struct GeneralInfo {
     uint64_t functionUsageFlags;
     int32_t windowWidth;
     int32_t windowHeight;
-    uint32_t windowFlags; // bit 0 full screen (cleared by "-inawindow")
+    uint32_t windowFlags; // kWindowFlag* (bit 0 cleared by "-inawindow"), and the display's screen flags
     uint32_t roomOrderCount;
     const uint8_t* roomOrder; // roomOrderCount u32 room indices
     bool hasGameSpeed;        // bytecode 14 or later

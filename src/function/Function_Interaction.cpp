@@ -13,6 +13,7 @@
 #include "debug/Debug_Main.h"
 #include "code/Code_Function.h"
 #include "debug/InputQuery.h"
+#include "form/Form_Data.h"
 #include "platform/MemoryManager.h"
 #include "function/Function_Gesture.h"
 #include "function/Function_Math.h"
@@ -96,10 +97,6 @@ void F_ShowMessage(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     // Keys held when the box opened would otherwise stay down.
     IO_Clear();
 }
-
-// The window's caption is the caption of every dialog; until the window
-// gives it the game's name it is the engine's own.
-const char* const kDefaultCaption = "Made with Quarnel";
 
 void F_ShowQuestion(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -479,7 +476,7 @@ bool Interaction_MouseCheck(ButtonTable table, int32_t button, int32_t device)
 
 void Interaction_InitFunctions()
 {
-    Window_SetCaption(kDefaultCaption);
+    Window_SetCaption(GeneralInfo_GetDisplayName());
     Function_AddRows(kInteractionBuiltins);
     Gesture_InitFunctions();
 }

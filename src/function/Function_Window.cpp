@@ -53,10 +53,11 @@ double MouseDeltaY() { return g_InputState.mouseDeltaY; }
 double ViewsMouseX() { return IO_GetMouseRoomX(0); }
 double ViewsMouseY() { return IO_GetMouseRoomY(0); }
 
-// Values of 0 or below mean no limit; the window procedure enforces them.
+// Values of 0 or below mean no limit; the window keeps to them from now on.
 template <int32_t SharedRunnerBlock::*kLimit> void F_WindowSetLimit(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     g_SharedRunnerBlock->*kLimit = Arg_GetInt32(args, 0);
+    Window_ApplySizeLimits();
 }
 
 // Device 0 through one view; 0 when its port is not active.

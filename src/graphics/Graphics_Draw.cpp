@@ -25,6 +25,7 @@
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
 #include "option/Option_Main.h"
+#include "platform/RunState.h"
 #include "room/Room_Layers.h"
 #include "room/Room_Layers_Functions.h"
 #include "room/Room_Main.h"
@@ -445,7 +446,8 @@ void DrawCursor()
     // The cursor is drawn wherever the mouse is, whatever the view shows.
     const bool cullWasDisabled = g_SpriteCullDisabled;
     g_SpriteCullDisabled = true;
-    sprite->Draw(0, float(IO_GetDeviceRawX(0)), float(IO_GetDeviceRawY(0)), 1, 1, 0, 0xFFFFFF, 1.0f);
+    // Its subimage follows the frames drawn, so an animated cursor plays.
+    sprite->Draw(float(g_DrawCounter), float(IO_GetDeviceRawX(0)), float(IO_GetDeviceRawY(0)), 1, 1, 0, 0xFFFFFF, 1.0f);
     g_SpriteCullDisabled = cullWasDisabled;
 }
 

@@ -15,7 +15,6 @@
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/opengl/StateManagerM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
-#include "linux/window/PlatformWindow.h"
 #include "platform/Timing.h"
 #include "room/Room_Main.h"
 
@@ -30,14 +29,14 @@ namespace {
 int32_t s_screenWidth = 0;
 int32_t s_screenHeight = 0;
 
+// The window's client area is the largest drawing area there is; a side it
+// has no size for yet limits nothing.
 void LimitToDisplay(int32_t* width, int32_t* height)
 {
-    int32_t maxWidth = 0;
-    int32_t maxHeight = 0;
-    PlatformWindow_GetScreenSize(&maxWidth, &maxHeight);
-    // A display that reports nothing limits nothing.
-    if (maxWidth > 0) *width = std::min(*width, std::max(maxWidth, g_BackBufferWidth));
-    if (maxHeight > 0) *height = std::min(*height, std::max(maxHeight, g_BackBufferHeight));
+    const int32_t maxWidth = GR_D3D_GetClientWidth();
+    const int32_t maxHeight = GR_D3D_GetClientHeight();
+    if (maxWidth > 0) *width = std::min(*width, maxWidth);
+    if (maxHeight > 0) *height = std::min(*height, maxHeight);
 }
 
 } // namespace

@@ -7,11 +7,16 @@
 #include <mutex>
 
 #include "debug/DebugOverlay.h"
+#include "form/Form_Data.h"
+#include "graphics/Graphics_WindowServices.h"
+#include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/Graphics_DisplayM.h"
 #include "io/Gamepad_Class.h"
 #include "io/IO_Main.h"
 #include "linux/SharedMemory.h"
 #include "linux/window/PlatformWindow.h"
 #include "object/Object_Lists.h"
+#include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "platform/Main_Thread.h"
 #include "platform/RunState.h"
@@ -64,6 +69,7 @@ int s_blockHandle = -1; // the shared block's descriptor, -1 when not shared
 bool s_freshWindow = true;
 
 WindowHandle s_mainWindow = nullptr;
+WindowSettings s_settings{};
 uint32_t s_windowedStyle, s_framedStyle, s_borderlessStyle;
 int32_t s_savedWidth = -1, s_savedHeight = -1;
 int32_t s_currentWidth = 640, s_currentHeight = 480;
@@ -108,13 +114,56 @@ void ActivationLine(const char* format, ...)
 int16_t LowWord(int64_t value) { return int16_t(value & 0xFFFF); }
 int16_t HighWord(int64_t value) { return int16_t((value >> 16) & 0xFFFF); }
 
-// What the system does with a message the window procedure passes on.
+// What the system does with a message the window procedure passes on: Alt+F4
+// closes the window, and a character typed with Alt opens the key menu
+// (Alt+Enter's is 13).
 int64_t DefaultProc(WindowHandle window, uint32_t message, uint64_t wparam, int64_t)
 {
     constexpr uint64_t kKeyF4 = 0x73;
     if (message == WindowMessage::SysKeyDown && wparam == kKeyF4)
         Window_PostMessage(window, WindowMessage::Close, 0, 0);
+    if (message == WindowMessage::SysChar)
+        return Window_Proc(window, WindowMessage::SysCommand, kSysCommandKeyMenu, int64_t(wparam));
     return 0;
+}
+
+// The key menu's Alt+Enter switches full screen where the options allow it.
+int64_t SystemCommand(WindowHandle window, uint64_t command, int64_t lparam)
+{
+    constexpr int64_t kEnter = 13;
+    if (command != kSysCommandKeyMenu || lparam != kEnter)
+        return DefaultProc(window, WindowMessage::SysCommand, command, lparam);
+    if (g_OptionChunk.flags & kOptionAltEnterToggles) {
+        ActivationLine("Toggle fullscreen\n");
+        Window_SetFullscreen(g_SharedRunnerBlock->fullScreen == 0);
+    }
+    return 0;
+}
+
+// The window's new client size: where the game lets the player resize it,
+// the display reset takes the size (unless a size the game asked for is
+// still pending); full screen keeps its own.
+void OnSize(uint64_t wparam)
+{
+    if (g_pGraphicsDevice == nullptr)
+        return;
+    int32_t width = 0, height = 0;
+    PlatformInput_GetClientSize(&width, &height);
+    if (g_SharedRunnerBlock->fullScreen) {
+        ActivationLine("QN_Size missed setting canvas width height to %d by %d wParam %d User request %d\n", width, height, int(wparam),
+                       int(g_UserSizeRequest));
+        return;
+    }
+    if (!s_settings.allowResize || g_UserSizeRequest)
+        return;
+    if (width != 0 && height != 0) {
+        g_PendingWindowWidth = width;
+        g_PendingWindowHeight = height;
+        ActivationLine("QN_Size setting canvas width height to %d by %d\n", width, height);
+    } else {
+        g_PendingWindowWidth = g_PendingWindowHeight = -1;
+    }
+    g_DisplayResetCountdown = 1;
 }
 
 void RecordKey(uint32_t message, uint64_t wparam, int64_t lparam)
@@ -364,7 +413,10 @@ void Window_FitToScreen(int32_t* width, int32_t* height, int32_t screenWidth, in
 void Window_Create(int32_t width, int32_t height, const WindowSettings& settings)
 {
     DInput_CreatePadObjects();
+    s_settings = settings;
     SharedRunnerBlock& block = *g_SharedRunnerBlock;
+    // Only SDL's video knows the screen.
+    PlatformVideo_Start();
     int32_t screenWidth, screenHeight;
     PlatformWindow_GetScreenSize(&screenWidth, &screenHeight);
     uint32_t creationStyle;
@@ -418,6 +470,15 @@ void Window_Create(int32_t width, int32_t height, const WindowSettings& settings
     s_captureCount = 0;
     IO_SetPlatform({PlatformInput_IsKeyPhysicallyDown, PlatformInput_GetCursorClientPosition, PlatformInput_GetClientSize,
                     PlatformInput_MoveCursorTo, SendSyntheticKey});
+    Window_SetCaption(GeneralInfo_GetDisplayName());
+    Window_ApplySizeLimits();
+    Window_ResetCursor();
+}
+
+void Window_ApplySizeLimits()
+{
+    const SharedRunnerBlock& block = *g_SharedRunnerBlock;
+    PlatformWindow_SetSizeLimits(block.minWidth, block.minHeight, block.maxWidth, block.maxHeight);
 }
 
 void Window_GetCurrentSize(int32_t* width, int32_t* height)
@@ -516,6 +577,11 @@ int64_t Window_Proc(WindowHandle window, uint32_t message, uint64_t wparam, int6
     case Char:
         Window_HandleEvent(message, wparam, lparam);
         return 0;
+    case SysCommand:
+        return SystemCommand(window, wparam, lparam);
+    case Size:
+        Window_HandleEvent(EventSize, wparam, lparam);
+        break;
     case MenuChar:
         return 0x10000; // close the menu without a beep
     case MouseMove:
@@ -594,6 +660,7 @@ void Window_HandleEvent(uint32_t event, uint64_t wparam, int64_t lparam)
     case EventKeyUp: IO_RecordKeyUp(int32_t(wparam)); break;
     case EventMouseDown: IO_RecordMouseDown(int32_t(wparam), int32_t(lparam & 0xFFFF), int32_t(lparam >> 16)); break;
     case EventMouseUp: IO_RecordMouseUp(int32_t(wparam), int32_t(lparam & 0xFFFF), int32_t(lparam >> 16)); break;
+    case EventSize: OnSize(wparam); break;
     default: break;
     }
 }

@@ -81,6 +81,9 @@ void Window_FitToScreen(int32_t* width, int32_t* height, int32_t screenWidth, in
 // Creates the main window hidden (cloaked) until Window_Uncloak; failures
 // are reported on the console and leave no main window.
 void Window_Create(int32_t width, int32_t height, const WindowSettings& settings);
+// The block's size limits (window_set_min_width and the others; 0 or below
+// none), kept by the window manager whenever the window is sized.
+void Window_ApplySizeLimits();
 // The window size the game last asked for (the room-start sizing compares
 // with it).
 void Window_GetCurrentSize(int32_t* width, int32_t* height);

@@ -10,6 +10,7 @@
 #include "graphics_api/opengl/Graphics_DisplayM.h"
 #include "io/IO_Main.h"
 #include "linux/window/PlatformWindow.h"
+#include "option/Option_Main.h"
 #include "platform/MemoryManager.h"
 
 namespace {
@@ -46,6 +47,15 @@ bool CursorOf(int32_t number, PlatformCursor* cursor)
     return false;
 }
 
+// The options chunk's show-cursor flag: without it the system cursor stays
+// hidden whatever the cursor number says.
+bool ShowsCursor() { return (g_OptionChunk.flags & kOptionShowCursor) != 0; }
+
+void ApplyCursor(PlatformCursor cursor)
+{
+    if (ShowsCursor()) PlatformWindow_SetCursor(cursor);
+}
+
 } // namespace
 
 void Window_SetCaption(const char* text)
@@ -64,7 +74,14 @@ void Window_SetCursor(int32_t number)
 {
     s_cursor = number;
     PlatformCursor cursor;
-    if (!g_InputState.mouseLocked && CursorOf(number, &cursor)) PlatformWindow_SetCursor(cursor);
+    if (!g_InputState.mouseLocked && CursorOf(number, &cursor)) ApplyCursor(cursor);
+}
+
+void Window_ResetCursor()
+{
+    const bool shown = ShowsCursor();
+    s_cursor = shown ? 0 : -1;
+    PlatformWindow_SetCursor(shown ? kPlatformCursorArrow : kPlatformCursorNone);
 }
 
 int32_t Window_GetCursor() { return s_cursor; }
@@ -75,7 +92,7 @@ void Window_SetMouseLocked(bool on)
     g_InputState.mouseLockSkip = kLockSkipFrames;
     g_InputState.mouseLocked = on;
     PlatformCursor cursor = kPlatformCursorNone;
-    if (on || CursorOf(s_cursor, &cursor)) PlatformWindow_SetCursor(cursor);
+    if (on || CursorOf(s_cursor, &cursor)) ApplyCursor(cursor);
 }
 
 double* Display_EnumerateMonitors(double left, double top, double right, double bottom, int32_t* count)

@@ -11,8 +11,12 @@ const char* Window_GetCaption();
 void Window_SetColour(uint32_t colour);
 uint32_t Window_GetColour();
 // Stores the number and shows its system cursor; a number without one (and
-// any number while the mouse is locked) leaves the cursor as it was.
+// any number while the mouse is locked) leaves the cursor as it was. The
+// system cursor changes only where the options show the cursor.
 void Window_SetCursor(int32_t number);
+// The cursor a game starts with: the arrow (number 0) where the options show
+// the cursor, else none (-1).
+void Window_ResetCursor();
 int32_t Window_GetCursor();
 // Locking hides the cursor and skips the deltas of the next 10 frames;
 // unlocking shows the stored number's cursor again.

@@ -3,7 +3,11 @@
 #include <cstring>
 
 #include "base/Text_UTF8.h"
+#include "extension/Extension_GuiSize.h"
+#include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_WindowViews.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
 #include "io/Gamepad_Class.h"
 #include "io/IO_InputRecorder.h"
 #include "io/IO_Record.h"
@@ -648,6 +652,74 @@ void VirtualKey_ClearAll()
     InputState& s = g_InputState;
     for (int i = 0; s.virtualKeys && i < s.virtualKeyCount; ++i)
         s.virtualKeys[i].flags = 0;
+}
+
+namespace {
+
+// Drawing over the whole window in window pixels, y downwards, whatever the
+// frame left set; the transforms come back as they were.
+class WindowOverlay {
+public:
+    WindowOverlay()
+    {
+        GR_Matrix_SaveTransforms(&m_saved);
+        GRMatrix view, projection;
+        Matrix_Identity(&view);
+        view.m[12] = -float(g_BackBufferWidth / 2);
+        view.m[13] = -float(g_BackBufferHeight / 2);
+        view.m[14] = 16000.0f;
+        Matrix_BuildOrtho(&projection, float(g_BackBufferWidth), -float(g_BackBufferHeight), 1.0f, 32000.0f);
+        GR_Matrix_SetWorldViewProjection(nullptr, view.m, projection.m);
+    }
+    ~WindowOverlay()
+    {
+        VertexBuilder_Flush();
+        GR_Matrix_SetWorldViewProjection(m_saved.world, m_saved.view, m_saved.projection);
+    }
+    WindowOverlay(const WindowOverlay&) = delete;
+    WindowOverlay& operator=(const WindowOverlay&) = delete;
+
+private:
+    GRSavedTransforms m_saved;
+};
+
+bool Shown(const VirtualKey& key) { return (key.flags & 2) != 0; }
+
+} // namespace
+
+void VirtualKey_DrawAll()
+{
+    const InputState& s = g_InputState;
+    if (!s.virtualKeys) return;
+    int32_t shown = 0;
+    for (int i = 0; i < s.virtualKeyCount; ++i) shown += Shown(s.virtualKeys[i]) ? 1 : 0;
+    if (shown == 0) return;
+    const WindowOverlay overlay;
+    struct Vertex {
+        float u, v;
+        uint32_t colour;
+        float x, y, z;
+    };
+    constexpr int32_t kTriangleList = 4;
+    auto* out = static_cast<Vertex*>(VertexBuilder_AllocVertices(kTriangleList, nullptr, VERTEX_FORMAT_TEXTURED, 6 * shown));
+    // GUI rectangles onto the letterboxed picture, in window pixels.
+    const float windowWidth = float(g_BackBufferWidth), windowHeight = float(g_BackBufferHeight);
+    const float guiWidth = g_GuiSize.width == -1 ? windowWidth : float(g_GuiSize.width);
+    const float guiHeight = g_GuiSize.height == -1 ? windowHeight : float(g_GuiSize.height);
+    int32_t offsetX = 0, offsetY = 0;
+    Window_GetLetterboxOffsets(&offsetX, &offsetY);
+    auto toX = [&](int32_t x) { return float(x) / guiWidth * (windowWidth - 2.0f * float(offsetX)) + float(offsetX); };
+    auto toY = [&](int32_t y) { return float(y) / guiHeight * (windowHeight - 2.0f * float(offsetY)) + float(offsetY); };
+    constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+    for (int i = 0; i < s.virtualKeyCount; ++i) {
+        const VirtualKey& key = s.virtualKeys[i];
+        if (!Shown(key)) continue;
+        const float left = toX(key.left), right = toX(key.right), top = toY(key.top), bottom = toY(key.bottom);
+        const Vertex corners[6] = {{0, 0, kOpaqueWhite, left, top, 0.5f},     {0, 0, kOpaqueWhite, right, top, 0.5f},
+                                   {0, 0, kOpaqueWhite, right, bottom, 0.5f}, {0, 0, kOpaqueWhite, right, bottom, 0.5f},
+                                   {0, 0, kOpaqueWhite, left, bottom, 0.5f},  {0, 0, kOpaqueWhite, left, top, 0.5f}};
+        for (const Vertex& v : corners) *out++ = v;
+    }
 }
 
 void VirtualKey_Update()

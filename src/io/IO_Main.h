@@ -200,6 +200,9 @@ VirtualKey* VirtualKey_FindFree();
 void VirtualKey_Delete(int32_t index);
 void VirtualKey_ClearAll();
 void VirtualKey_Update();
+// The shown keys as opaque white rectangles over the window, where the GUI
+// rectangles lie on the letterboxed picture; after the frame body.
+void VirtualKey_DrawAll();
 // The window-to-GUI matrix (16 floats, row-major) that the view setup keeps;
 // virtual keys and Input_TransformX/Y map window points through it. The
 // identity until the view setup sets one.

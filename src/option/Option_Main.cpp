@@ -13,6 +13,7 @@
 #include "code/Code_Value.h"
 #include "support/Support_Json.h"
 #include "graphics/Graphics_DrawState.h"
+#include "io/IO_Main.h"
 #include "platform/MemoryManager.h"
 #include "form/Form_Data.h"
 #include "sound/Audio_Main.h"
@@ -47,6 +48,7 @@ void ApplyOptionFlags(uint64_t flags)
     Draw_SetPrimitiveOffset((flags & kOptionPrimitiveOffsetsOne) != 0);
     g_JsonStrict = (flags & kOptionOldJsonParser) == 0;
     Audio_SetThrowOnError((flags & kOptionOldAudioErrors) == 0);
+    g_InputState.directCursor = (flags & kOptionDirectCursor) != 0;
 }
 
 // First pass: the two constants the runtime consumes; answers how many are

@@ -20,6 +20,7 @@ bool g_VBlankTimingUnavailable = true;
 bool g_VSyncOn = false;
 float g_DisplayRefreshRate = 60.0f;
 int32_t g_SyncInterval = 0;
+int32_t g_DrawCounter = 0;
 bool g_FrameRateLimited = true;
 int32_t g_FrameTargetFPS = 60;
 int32_t g_FPS = 0;

@@ -58,6 +58,9 @@ extern bool g_VSyncOn;
 extern float g_DisplayRefreshRate;
 // Vertical blanks the next present waits for.
 extern int32_t g_SyncInterval;
+// +1 per frame that got to its drawing stage; reset by game preparation.
+// The cursor sprite shows this subimage.
+extern int32_t g_DrawCounter;
 // Published each frame for the present.
 extern bool g_FrameRateLimited;
 extern int32_t g_FrameTargetFPS;

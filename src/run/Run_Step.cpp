@@ -35,7 +35,6 @@
 #include "shader/Effect_Manager.h"
 #include "object/TimeLine_Main.h"
 
-int32_t g_DrawCounter = 0;
 int64_t g_PathStepCounter = 0;
 
 namespace {

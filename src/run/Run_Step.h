@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-// +1 per frame that got to its drawing stage; reset by game preparation.
-extern int32_t g_DrawCounter;
+#include "platform/RunState.h"
+
 // Plain-motion passes so far; an instance made after a pass's value was
 // taken gets no end-of-path event in that pass.
 extern int64_t g_PathStepCounter;

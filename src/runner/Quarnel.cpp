@@ -53,6 +53,9 @@
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/Graphics_DisplayM.h"
 #include "graphics/Graphics_Window.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
+#include "graphics/Graphics_Shapes.h"
+#include "graphics/Graphics_WindowServices.h"
 #include "graphics/RenderStateManager.h"
 #include "function/Zebbo_Functions.h"
 #include "io/Gamepad_Class.h"
@@ -89,6 +92,7 @@
 #include "io/Paths.h"
 #include "runner/Runner_Entry.h"
 #include "runner/Runner_Form.h"
+#include "runner/Runner_Splash.h"
 #include "sound/Audio_Main.h"
 #include "support/Support_FileM.h"
 #include "support/Support_Data_Structures.h"
@@ -392,6 +396,7 @@ bool PrepareGame()
     g_OutputConsole.Output("Game_Prepare()\n");
     Timing_SetFPS(&g_GameTiming, g_GeneralInfo.hasGameSpeed ? g_GeneralInfo.gameSpeed : 0.0);
     g_DrawCounter = 0;
+    Window_ResetCursor();
     g_OutputConsole.Output("Script_Prepare() \n");
     if (!Script_Prepare()) {
         Error_Fatal("Failed to compile the scripts.", false);
@@ -428,7 +433,7 @@ int64_t EndGraphicsFrame(bool present)
 }
 
 const RunFrameHooks kEngineFrameHooks = {
-    &Audio_Tick,       &GR_D3D_AdvanceDisplayReset, &BeginGraphicsFrame, &Run_FrameBody, nullptr, &EndGraphicsFrame, &Run_ApplyRoomChangeHook,
+    &Audio_Tick,       &GR_D3D_AdvanceDisplayReset, &BeginGraphicsFrame, &Run_FrameBody, &VirtualKey_DrawAll, &EndGraphicsFrame, &Run_ApplyRoomChangeHook,
     &Debug_Poll,          &GR_D3D_MeasureFrameInterval,
 };
 
@@ -437,8 +442,12 @@ int PumpWindowAndSignals() { return Window_PumpMessages() + Runner_TakePostedQui
 
 WindowSettings WindowSettingsOfGame()
 {
+    const uint32_t flags = g_GeneralInfo.windowFlags;
     WindowSettings settings{};
-    settings.startFullScreen = (g_GeneralInfo.windowFlags & 1u) != 0;
+    settings.borderless = (flags & kWindowFlagBorderless) != 0;
+    settings.allowResize = (flags & kWindowFlagAllowResize) != 0;
+    settings.keepAspect = (flags & kWindowFlagKeepAspect) != 0;
+    settings.startFullScreen = (flags & kWindowFlagFullScreen) != 0;
     return settings;
 }
 
@@ -453,6 +462,28 @@ void ReportSkeletonErrors()
     Error_Report(text, true, true);
 }
 
+// The splash's five frames, with texel interpolation on, unless there is no
+// splash or no frame is ever shown ("-headless").
+void ShowSplash()
+{
+    constexpr int32_t kSplashFrames = 5;
+    if (g_Headless || !Splash_Exists()) return;
+    g_LoaderConsole.Output("Splash!\n");
+    g_SyncInterval = g_Sync ? 1 : 0;
+    const bool interpolating = g_RenderStateManager.IsInterpolating();
+    g_RenderStateManager.SetInterpolation(true);
+    for (int32_t frame = 0; frame < kSplashFrames; ++frame) {
+        GR_D3D_BeginFrame();
+        Draw_Clear(0xFF000000u);
+        Splash_Draw(frame);
+        GR_D3D_EndFrame(true);
+        Window_PumpMessages();
+        VertexBuilder_Flush();
+    }
+    g_RenderStateManager.SetInterpolation(interpolating);
+    Splash_Draw(-1);
+}
+
 // The start-up sequence after the data file's settings are known; false
 // when the turn must go on to shutdown without playing.
 bool StartUpSequence()
@@ -465,6 +496,7 @@ bool StartUpSequence()
     Gesture_SetDpi(dpiX, dpiY);
     g_LoaderConsole.Output("Process Messages\n");
     Window_PumpMessages();
+    ShowSplash();
     g_LoaderConsole.Output("Start Frame\n");
     GR_D3D_BeginFrame();
     g_LoaderConsole.Output("Part Create Textures\n");
@@ -664,6 +696,7 @@ void Run_GameEnd()
         UILayer_DetachAll();
         Run_RoomEnd(true);
         if (!Extension_Finalize()) return;
+        Window_ResetCursor();
         File_CloseAllBinaryFiles();
         Run_FreeRunningRooms();
         g_EffectsManager.Shutdown();

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 
+#include "graphics/Graphics_Window.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
@@ -25,13 +27,41 @@ inline uint32_t Screen_Pixel(int x, int y)
     return rgba;
 }
 
+// A platform window of width x height (null when SDL has none) whose size
+// the shared block holds as the game's client size, as the main window's
+// creation makes it (or the canvas size given); the block gets its earlier
+// values back with the window's end.
+class BlockWindow {
+public:
+    BlockWindow(int32_t width, int32_t height) : BlockWindow(width, height, width, height) {}
+    BlockWindow(int32_t width, int32_t height, int32_t canvasWidth, int32_t canvasHeight) : m_saved(*g_SharedRunnerBlock)
+    {
+        g_SharedRunnerBlock->clientWidth = g_SharedRunnerBlock->windowWidth = canvasWidth;
+        g_SharedRunnerBlock->clientHeight = g_SharedRunnerBlock->windowHeight = canvasHeight;
+        m_window = PlatformWindow_Create(0, 0, width, height, false, false);
+    }
+    ~BlockWindow()
+    {
+        PlatformWindow_Destroy(m_window);
+        *g_SharedRunnerBlock = m_saved;
+    }
+    BlockWindow(const BlockWindow&) = delete;
+    BlockWindow& operator=(const BlockWindow&) = delete;
+    PlatformWindow* Get() const { return m_window; }
+
+private:
+    SharedRunnerBlock m_saved;
+    PlatformWindow* m_window = nullptr;
+};
+
 // A side x side window whose device has begun a frame.
 class OffscreenGraphics : public testing::Test {
 protected:
     static constexpr int kSize = 32;
     void SetUp() override
     {
-        window = PlatformWindow_Create(0, 0, kSize, kSize, false, false);
+        blockWindow.emplace(kSize, kSize);
+        window = blockWindow->Get();
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(GR_D3D_Init(window, kSize, kSize, 0));
         GR_D3D_BeginFrame();
@@ -39,8 +69,9 @@ protected:
     void TearDown() override
     {
         GR_D3D_Shutdown();
-        PlatformWindow_Destroy(window);
+        blockWindow.reset();
     }
     static uint32_t Pixel(int x, int y) { return Screen_Pixel(x, y); }
+    std::optional<BlockWindow> blockWindow;
     PlatformWindow* window = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/opengl/TexturesM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
+#include "graphics_api/OffscreenGraphics.h"
 #include "linux/window/PlatformWindow.h"
 #include "platform/MemoryManager.h"
 
@@ -56,9 +58,13 @@ class ScreenStretch : public testing::Test {
 protected:
     void Open(int32_t screen, int32_t side = kWindow / 2)
     {
-        window = PlatformWindow_Create(0, 0, kWindow, kWindow, false, false);
+        blockWindow.emplace(kWindow, kWindow, screen, screen);
+        window = blockWindow->Get();
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(GR_D3D_Init(window, screen, screen, 0));
+        // The display placed the window around the screen; a window manager
+        // that sizes it back (the game not resizable) leaves the two apart.
+        PlatformWindow_SetClientSize(kWindow, kWindow);
         GR_D3D_BeginFrame();
         surface = Surface_Create(side, side, -1, SURFACE_RGBA8);
         Paint(0xFF2040E0u);
@@ -68,7 +74,7 @@ protected:
         if (window == nullptr) return;
         Surface_Free(surface, true);
         GR_D3D_Shutdown();
-        PlatformWindow_Destroy(window);
+        blockWindow.reset();
     }
     // The surface cleared to one colour with a triangle of another over it.
     void Paint(uint32_t colour)
@@ -108,6 +114,7 @@ protected:
         GR_D3D_SetViewport(0, 0, g_ScreenTexture->width / 2, g_ScreenTexture->height / 2);
     }
     void ExpectEachUseFindsTheStretchAsItWouldHaveBeenMadeAtOnce();
+    std::optional<BlockWindow> blockWindow;
     PlatformWindow* window = nullptr;
     int32_t surface = -1;
 };

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "graphics/Graphics_Frame.h"
@@ -14,6 +15,7 @@
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/opengl/StateManagerM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
+#include "graphics_api/OffscreenGraphics.h"
 #include "linux/window/PlatformWindow.h"
 #include "platform/MemoryManager.h"
 
@@ -25,7 +27,8 @@ class GLTextures : public testing::Test {
 protected:
     void SetUp() override
     {
-        window = PlatformWindow_Create(0, 0, kScreen, kScreen, false, false);
+        blockWindow.emplace(kScreen, kScreen);
+        window = blockWindow->Get();
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(GR_D3D_Init(window, kScreen, kScreen, 0));
         GR_D3D_BeginFrame();
@@ -34,7 +37,7 @@ protected:
     {
         while (GR_RenderTarget_Depth() > 0) GR_RenderTarget_Pop();
         GR_D3D_Shutdown();
-        PlatformWindow_Destroy(window);
+        blockWindow.reset();
     }
     // Texel (x, y) of an RGBA8 read of a whole texture.
     static uint32_t At(const uint8_t* rgba, int width, int x, int y) { return reinterpret_cast<const uint32_t*>(rgba)[y * width + x]; }
@@ -46,6 +49,7 @@ protected:
         MEM_FREE(p);
         return v;
     }
+    std::optional<BlockWindow> blockWindow;
     PlatformWindow* window = nullptr;
 };
 

@@ -1,8 +1,10 @@
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "io/InputTestKit.h"
+#include "option/Option_Main.h"
 #include "run/Run_FrameServices.h"
 #include "run/Run_Main.h"
 
@@ -600,6 +602,38 @@ TEST_F(Clearing, ClearKeyForgetsOneKey)
     Frame();
     EXPECT_FALSE(IO_KeyDown('A'));
     EXPECT_TRUE(IO_KeyDown('B'));
+}
+
+// The options chunk's direct-cursor flag: the poll takes the system cursor's
+// client position (where the platform has one), else the last mouse move.
+bool CursorAtSevenNine(int32_t* x, int32_t* y)
+{
+    *x = 7;
+    *y = 9;
+    return true;
+}
+
+TEST_F(Mouse, TheDirectCursorOptionTakesTheSystemCursorsPosition)
+{
+    const struct {
+        uint64_t flags;
+        int32_t x, y;
+    } cases[] = {{kOptionDirectCursor, 7, 9}, {0, 100, 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        // An options chunk of the current format with no constants.
+        std::vector<uint8_t> chunk(64, 0);
+        const uint32_t words[] = {0xFFFFFFFFu, 2, uint32_t(c.flags), uint32_t(c.flags >> 32)};
+        std::memcpy(chunk.data(), words, sizeof words);
+        ASSERT_TRUE(Options_LoadChunk(chunk.data(), uint32_t(chunk.size())));
+        IO_SetPlatform({FakeInputPlatform::IsKeyDown, CursorAtSevenNine, FakeInputPlatform::ClientSize, FakeInputPlatform::MoveCursor});
+        Send(WindowMessage::MouseMove, 0, Window_PackPoint(100, 50));
+        Frame();
+        EXPECT_EQ(IO_GetDeviceRawX(0), c.x);
+        EXPECT_EQ(IO_GetDeviceRawY(0), c.y);
+    }
+    const uint8_t none[64] = {0xFF, 0xFF, 0xFF, 0xFF, 2};
+    Options_LoadChunk(none, sizeof none);
 }
 
 } // namespace

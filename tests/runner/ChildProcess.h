@@ -117,10 +117,10 @@ private:
 inline int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
 // A virtual display for the run's length, when the machine has Xvfb: its
-// number comes back through -displayfd.
+// number comes back through -displayfd. The screen is width x height x depth.
 class VirtualDisplay {
 public:
-    VirtualDisplay()
+    explicit VirtualDisplay(const std::string& screen = "800x600x24")
     {
         if (access("/usr/bin/Xvfb", X_OK) != 0) return;
         int fds[2];
@@ -134,7 +134,7 @@ public:
             // The sanitized suite's preloaded libraries are the tests' own.
             unsetenv("LD_PRELOAD");
             const std::string fd = std::to_string(fds[1]);
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24", nullptr);
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen.c_str(), nullptr);
             _exit(127);
         }
         close(fds[1]);

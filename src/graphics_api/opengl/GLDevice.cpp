@@ -575,8 +575,10 @@ public:
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         PassTimes_Begin("window copy", 0, 0);
-        // Textures keep their rows from the top, the window from the bottom.
-        glBlitFramebuffer(0, 0, r->width, r->height, 0, r->height, r->width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        // Textures keep their rows from the top, the window from the bottom;
+        // a window larger than the picture shows it at its top-left corner.
+        const int32_t top = WindowHeight();
+        glBlitFramebuffer(0, 0, r->width, r->height, 0, top, r->width, top - r->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glEnable(GL_SCISSOR_TEST);
         ApplyBlendMasks();
         glBindFramebuffer(GL_FRAMEBUFFER, m_onWindow ? 0 : m_setFramebuffer);

@@ -408,6 +408,8 @@ void CreateSwapChain(PlatformWindow* window, int32_t width, int32_t height, uint
     g_pGraphicsDevice->SetViewport(0, 0, width, height);
     const float black[4] = {0, 0, 0, 1};
     g_pGraphicsDevice->Clear(1, black, 1.0f, 0);
+    // The swap chain has its size: no window size waits any longer.
+    g_PendingWindowWidth = g_PendingWindowHeight = -1;
     s_lastVBlankTime = kUnset;
 }
 
@@ -529,12 +531,12 @@ void PlaceFullScreenWindow(bool stayingExclusive)
     CreateSwapChain(s_window, g_BackBufferWidth, g_BackBufferHeight, g_ScreenFlags);
 }
 
-// A reset that nobody asked to move or size the window leaves it where and
-// as it is.
+// The windowed back buffer takes the size asked for, and the window is
+// placed around it: centred on its monitor when asked, else where its
+// client area is, at a pending position when one was set.
 void PlaceWindowedWindow(bool sameSize)
 {
     SharedRunnerBlock& block = *g_SharedRunnerBlock;
-    const bool placementAsked = HasPendingSize() || g_PendingWindowX != -1 || g_RecentreWindow || !sameSize;
     if (HasPendingSize()) Window_SetCurrentSize(g_PendingWindowWidth, g_PendingWindowHeight);
     if (!sameSize) {
         Window_GetCurrentSize(&block.clientWidth, &block.clientHeight);
@@ -543,7 +545,6 @@ void PlaceWindowedWindow(bool sameSize)
         Verbose("GraphicsResetM(3) setting width to %d height to %d\n", g_BackBufferWidth, g_BackBufferHeight);
     }
     CreateSwapChain(s_window, g_BackBufferWidth, g_BackBufferHeight, g_ScreenFlags);
-    if (!placementAsked) return Window_KeepOnMonitor();
     int32_t x, y;
     const char* line = "GraphicsResetM setting windowrect to %d %d %d %d pos to %d %d\n";
     if (g_RecentreWindow) {
@@ -632,6 +633,9 @@ void GR_D3D_GetMonitorSize(int32_t* width, int32_t* height)
     *width = rect[2] - rect[0];
     *height = rect[3] - rect[1];
 }
+
+int32_t GR_D3D_GetClientWidth() { return g_SharedRunnerBlock->clientWidth; }
+int32_t GR_D3D_GetClientHeight() { return g_SharedRunnerBlock->clientHeight; }
 
 int32_t GR_D3D_GetDisplayWidth() { return g_DisplayWidth; }
 int32_t GR_D3D_GetDisplayHeight() { return g_DisplayHeight; }

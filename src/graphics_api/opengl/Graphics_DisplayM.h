@@ -73,6 +73,10 @@ void GR_D3D_ApplyPendingWindowSize();
 // primary screen from (0, 0).
 void GR_D3D_GetMonitorRect(int32_t rect[4]);
 void GR_D3D_GetMonitorSize(int32_t* width, int32_t* height);
+// The window's client size in the shared block: the largest the screen
+// texture and the graphics screen size may be.
+int32_t GR_D3D_GetClientWidth();
+int32_t GR_D3D_GetClientHeight();
 int32_t GR_D3D_GetDisplayWidth();
 int32_t GR_D3D_GetDisplayHeight();
 // The system cursor in desktop pixels; the move happens only while the

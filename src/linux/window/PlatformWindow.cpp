@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -22,6 +23,14 @@ struct PlatformWindow {
 namespace {
 
 PlatformWindow* s_window = nullptr;
+bool s_videoStarted = false;
+
+void StopVideo()
+{
+    if (!s_videoStarted) return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    s_videoStarted = false;
+}
 
 // What our window has seen of each key, by virtual-key code, sides included.
 uint8_t s_keyHeld[kInputKeyCount];
@@ -160,9 +169,11 @@ void TranslateKey(const SDL_KeyboardEvent& e, MessageWriter& out)
     uint32_t message = down ? (altHeld ? WindowMessage::SysKeyDown : WindowMessage::KeyDown)
                             : (altHeld ? WindowMessage::SysKeyUp : WindowMessage::KeyUp);
     out.Window(message, uint64_t(key), lparam);
-    // These keys also type a control character, as text input never does.
+    // These keys also type a control character, as text input never does;
+    // with Alt held it is a system character (Alt+Enter's comes to the
+    // system menu).
     if (down && (key == 0x08 || key == 0x09 || key == 0x0D || key == 0x1B))
-        out.Window(WindowMessage::Char, uint64_t(key), lparam);
+        out.Window(altHeld ? WindowMessage::SysChar : WindowMessage::Char, uint64_t(key), lparam);
 }
 
 void TranslateText(const SDL_TextInputEvent& e, MessageWriter& out)
@@ -239,6 +250,8 @@ void TranslateWindowEvent(const SDL_WindowEvent& e, MessageWriter& out)
 {
     switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE: out.Window(WindowMessage::Close, 0, 0); break;
+    // The client area's new size, by the window manager or by us.
+    case SDL_WINDOWEVENT_SIZE_CHANGED: out.Window(WindowMessage::Size, 0, Window_PackPoint(e.data1, e.data2)); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         out.Window(WindowMessage::SetFocus, 0, 0);
         out.Window(WindowMessage::ActivateApp, 1, 0);
@@ -314,15 +327,23 @@ void SampleDesktopMouse(MessageWriter& out)
 
 } // namespace
 
-PlatformWindow* PlatformWindow_Create(int32_t x, int32_t y, int32_t width, int32_t height, bool borderless, bool resizable)
+bool PlatformVideo_Start()
 {
+    if (s_videoStarted) return true;
     // The window's close box is a message like any other: SDL must not
     // turn it into a quit of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         g_OutputConsole.Output("SDL video unavailable: %s\n", SDL_GetError());
-        return nullptr;
+        return false;
     }
+    s_videoStarted = true;
+    return true;
+}
+
+PlatformWindow* PlatformWindow_Create(int32_t x, int32_t y, int32_t width, int32_t height, bool borderless, bool resizable)
+{
+    if (!PlatformVideo_Start()) return nullptr;
     // Context attributes are read when the window picks its surface format.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -340,7 +361,7 @@ PlatformWindow* PlatformWindow_Create(int32_t x, int32_t y, int32_t width, int32
         sdl = SDL_CreateWindow("", x, y, width, height, flags);
     if (!sdl) {
         g_OutputConsole.Output("SDL_CreateWindow: %s\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        StopVideo();
         return nullptr;
     }
     void* memory = MEM_ALLOC(sizeof(PlatformWindow));
@@ -358,7 +379,7 @@ void PlatformWindow_Destroy(PlatformWindow* window)
     if (window == s_window)
         s_window = nullptr;
     MEM_FREE(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    StopVideo();
 }
 
 void PlatformWindow_Show(PlatformWindow* window) { SDL_ShowWindow(window->sdl); }
@@ -556,8 +577,21 @@ void PlatformWindow_SetBordered(bool bordered)
 
 void PlatformWindow_SetFullScreenMode(int32_t mode)
 {
-    static const uint32_t kFlags[] = {0, SDL_WINDOW_FULLSCREEN, SDL_WINDOW_FULLSCREEN_DESKTOP};
+    // Full screen is always the desktop's: the display keeps its mode, as
+    // a borderless window over the whole monitor does.
+    static const uint32_t kFlags[] = {0, SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP};
     if (s_window && mode >= 0 && mode < int32_t(std::size(kFlags))) SDL_SetWindowFullscreen(s_window->sdl, kFlags[mode]);
+}
+
+void PlatformWindow_SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight)
+{
+    if (!s_window) return;
+    // SDL takes both sides of a limit at once, each above 0: a side without
+    // a limit is 1 for the least and the largest window X allows for the
+    // most.
+    constexpr int32_t kNoMaximum = 32767;
+    SDL_SetWindowMinimumSize(s_window->sdl, std::max(minWidth, 1), std::max(minHeight, 1));
+    SDL_SetWindowMaximumSize(s_window->sdl, maxWidth > 0 ? maxWidth : kNoMaximum, maxHeight > 0 ? maxHeight : kNoMaximum);
 }
 
 void PlatformWindow_Minimise()

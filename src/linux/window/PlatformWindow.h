@@ -21,6 +21,10 @@ struct PlatformMessage {
 // The most messages one SDL event turns into (a text input of 32 bytes).
 constexpr int kPlatformMessageMax = 40;
 
+// Starts SDL's video once, so the screen can be measured before the window
+// exists; false (SDL's error on the console) when there is none. The
+// window's destruction stops it again.
+bool PlatformVideo_Start();
 // A hidden window with the client area at (x, y) of the given size; null
 // when SDL cannot make one (SDL's error is printed on the console).
 PlatformWindow* PlatformWindow_Create(int32_t x, int32_t y, int32_t width, int32_t height, bool borderless, bool resizable);
@@ -103,6 +107,9 @@ void PlatformWindow_SetClientSize(int32_t width, int32_t height);
 void PlatformWindow_SetBordered(bool bordered);
 // 0 windowed, 1 exclusive full screen, 2 full screen on the desktop.
 void PlatformWindow_SetFullScreenMode(int32_t mode);
+// The least and largest client size the window manager lets the player
+// size the window to; 0 or below: no limit on that side.
+void PlatformWindow_SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight);
 void PlatformWindow_Minimise();
 void PlatformWindow_Restore();
 // The desktop rectangle (left, top, right, bottom) of the display the

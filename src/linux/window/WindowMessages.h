@@ -15,6 +15,7 @@ using WindowHandle = PlatformWindow*;
 
 namespace WindowMessage {
 enum : uint32_t {
+    Size = 0x0005,
     Activate = 0x0006,
     SetFocus = 0x0007,
     KillFocus = 0x0008,
@@ -29,6 +30,9 @@ enum : uint32_t {
     Char = 0x0102,
     SysKeyDown = 0x0104,
     SysKeyUp = 0x0105,
+    // A character typed with Alt held.
+    SysChar = 0x0106,
+    SysCommand = 0x0112,
     MenuChar = 0x0120,
     MouseMove = 0x0200,
     LButtonDown = 0x0201,
@@ -60,8 +64,12 @@ enum : uint32_t {
 //   wheel: the high word of wparam the signed delta, 120 a notch;
 //   pointer messages: the low word of wparam the pointer id, lparam the
 //     client point as for mouse messages;
+//   size: lparam the client size as a point (width, height);
+//   system command: wparam the command, lparam its character for the key
+//     menu (13 for Alt+Enter);
 //   activation: wparam 0 inactive, else active; lparam 0 when the
 //     activation went to another application.
+constexpr uint64_t kSysCommandKeyMenu = 0xF100;
 constexpr int64_t kKeyExtendedBit = 1 << 24;
 constexpr int64_t kKeyRepeatBit = 1 << 30;
 constexpr int32_t kWheelNotch = 120;
