@@ -163,7 +163,9 @@ void F_CameraGetProjMat(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     CCamera* camera = CameraArgument(result, "camera_get_proj_mat", argc, 1, args);
     if (camera == nullptr) return;
     if (camera->IsDirty()) camera->Rebuild();
-    SetArrayOfMatrix(result, camera->GetTargetProjMatrix());
+    // Scripts see the camera's own projection; the flip each render target
+    // needs is added only where the matrices are handed to drawing.
+    SetArrayOfMatrix(result, camera->m_proj);
 }
 
 // ---- scripts -------------------------------------------------------------------------
