@@ -278,7 +278,8 @@ void CInstance::ChangeObject(int32_t index)
     i_maskindex = object->m_maskIndex;
     TakeObjectFlags();
     SetSprite(object->m_spriteIndex);
-    ReleasePhysicsBody();
+    // The old body was shaped for the old object: the new object gets its own.
+    RebuildPhysicsBody(g_RunRoom);
     SetBBoxDirty();
 }
 
