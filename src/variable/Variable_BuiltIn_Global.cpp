@@ -444,9 +444,7 @@ bool SV_ViewObject(CInstance*, int32_t i, RValue* value) { return SetView(i, &CV
 bool GV_ViewSurfaceId(CInstance*, int32_t i, RValue* out)
 {
     const CView* view = ViewOf(i);
-    // Without a running room there is no view, hence no surface to refer to.
-    if (view == nullptr) return Variable_ResultReal(out, -1.0);
-    return Variable_ResultRef(out, REFTYPE_SURFACE, view->surfaceId);
+    return Variable_ResultRef(out, REFTYPE_SURFACE, view != nullptr ? view->surfaceId : -1);
 }
 
 bool SV_ViewSurfaceId(CInstance*, int32_t i, RValue* value)
