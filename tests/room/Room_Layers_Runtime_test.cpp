@@ -17,6 +17,10 @@ protected:
     {
         room.RemoveAllLayers();
         other.RemoveAllLayers();
+        // Released UI layers wait for the next room: one takes them and
+        // destroys them, so no test sees another's.
+        Layer_AttachPendingLayers(&other);
+        while (other.m_firstLayer != nullptr) other.DestroyLayer(other.m_firstLayer->m_id);
         ObjectWorld::TearDown();
     }
     // An instance element naming an id, as room data places it.
@@ -65,6 +69,33 @@ TEST_F(LayerRuntime, RoomStartBindsPlacementsDropsOrphansAndPlacesTheRest)
     EXPECT_FALSE(element->m_started) << "stopping an unstarted element does nothing";
     room.StartLayers();
     EXPECT_EQ(element->m_instance, bound) << "the next start binds it again";
+}
+
+// A placement whose instance is gone leaves at room start; a dynamic layer
+// it leaves empty goes with it, any other layer stays.
+TEST_F(LayerRuntime, RoomStartDropsADynamicLayerThatOnlyOrphansHeld)
+{
+    const struct {
+        const char* what;
+        bool dynamic;
+        bool withBound;
+        bool stays;
+    } cases[] = {
+        {"a dynamic layer of orphans only", true, false, false},
+        {"a dynamic layer that keeps a bound instance", true, true, true},
+        {"a layer of the room data of orphans only", false, false, true},
+    };
+    for (const auto& c : cases) {
+        CLayer* layer = Layer_Create(&room, 30, "held", LAYER_KIND_ROOM);
+        layer->m_dynamic = c.dynamic;
+        const int32_t id = layer->m_id;
+        Placement(layer, 999999);
+        if (c.withBound) Placement(layer, Make(-1)->i_id);
+        room.StartLayers();
+        EXPECT_EQ(Layer_Find(&room, id) != nullptr, c.stays) << c.what;
+        room.StopLayers();
+        room.RemoveAllLayers();
+    }
 }
 
 TEST_F(LayerRuntime, AUiLayerBindsItsInstanceAsUiAndTheStartRunsOnce)
