@@ -234,4 +234,39 @@ TEST(ParticlesProgram, TheDebugReportCountsAndExistsReadsAnything)
                                             "particle_system_instance 1, results : [ 1,0,2,1,1,0,0,0 ] }\n");
 }
 
+// The placed system ends with its room, after the room's last events: the
+// room-end and the game-end events of the controller both still see it.
+TEST(ParticlesProgram, ARoomsSystemsEndAfterItsRoomEndAndGameEndEvents)
+{
+    TempFolder folder;
+    datafile::DataFile file;
+    AddOneRoomGame(file, kWidth, kHeight);
+    const auto exists = [](const char* label) {
+        return Show(Call("string_concat", {Str(label), Call("part_system_exists", {Int(kRoomSystem)})})) + "exit.i\n";
+    };
+    datafile::ObjectRecord controller;
+    controller.name = "ctl";
+    AddEventObjects(file, {{controller,
+                            {{0, 0, Store("n", Int(0)) + "exit.i\n"},
+                             {3, 0, ShotsThenEndStep({}, 2)},
+                             {7, 5, exists("at room end ")},
+                             {7, 3, exists("at game end ")}}}});
+    datafile::RoomRecord room;
+    room.width = kWidth;
+    room.height = kHeight;
+    room.layerList = true;
+    room.layers = Layers(kRoomSystem);
+    room.instances = {PlacedInstance(0, 100001, 0, 0)};
+    datafile::Rooms_AddChunk(file, {room});
+    datafile::ParticleEmitters_AddChunk(file, {RedSquareBurst()});
+    datafile::ParticleSystemRecord system;
+    system.name = "ps_red";
+    system.emitters = {0};
+    datafile::ParticleSystems_AddChunk(file, {system});
+    file.WriteTo(folder.File("game.win"));
+    const ProgramRun run = RunParticleGame(folder, false);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(LinesStartingWith(run.output, {"at "}), (std::vector<std::string>{"at room end 1", "at game end 1"})) << run.output;
+}
+
 } // namespace programs_particles
