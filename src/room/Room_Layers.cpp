@@ -574,13 +574,13 @@ void CRoom::DestroyLayer(int32_t id)
     ReleaseLayer(layer);
 }
 
-void CRoom::RemoveAllLayers()
+void CRoom::RemoveAllLayers(bool keepUILayers)
 {
     while (m_firstLayer != nullptr) {
         CLayer* layer = m_firstLayer;
         // UI layers outlive the room: they wait, with their elements, for
         // the next room to take them in.
-        if (layer->m_kind != LAYER_KIND_ROOM) {
+        if (keepUILayers && layer->m_kind != LAYER_KIND_ROOM) {
             UnlinkLayer(this, layer);
             s_pendingLayers.push_back(layer);
             continue;
@@ -1144,6 +1144,14 @@ void Layer_AttachPendingLayers(CRoom* room)
 }
 
 int32_t Layer_PendingLayerCount() { return int32_t(s_pendingLayers.size()); }
+
+void Layer_FreePendingLayers()
+{
+    // A room of their own takes them in, and its end releases them with
+    // their elements through the usual removal.
+    CRoom holder;
+    Layer_AttachPendingLayers(&holder);
+}
 
 void CRoom::UpdateLayerElements()
 {

@@ -261,7 +261,8 @@ CRoom::CRoom()
 CRoom::~CRoom()
 {
     MEM_FREE(m_caption);
-    RemoveAllLayers();
+    // No room follows a room object's end for its UI layers to wait for.
+    RemoveAllLayers(false);
     FreeInstanceRecords();
     MEM_FREE(m_blankRecord);
     delete m_physicsWorld;

@@ -17,10 +17,8 @@ protected:
     {
         room.RemoveAllLayers();
         other.RemoveAllLayers();
-        // Released UI layers wait for the next room: one takes them and
-        // destroys them, so no test sees another's.
-        Layer_AttachPendingLayers(&other);
-        while (other.m_firstLayer != nullptr) other.DestroyLayer(other.m_firstLayer->m_id);
+        // Released UI layers wait for the next room: no test sees another's.
+        Layer_FreePendingLayers();
         ObjectWorld::TearDown();
     }
     // An instance element naming an id, as room data places it.
@@ -136,6 +134,31 @@ TEST_F(LayerRuntime, UiLayersMoveBetweenRoomsAndEqualDepthsSwapAtEachChange)
     Room_DetachUILayers(&other);
     Layer_AttachPendingLayers(&room);
     EXPECT_EQ(Order(room), (std::vector<int32_t>{first->m_id, second->m_id, kept->m_id}));
+}
+
+// A room that releases its layers hands its UI layers, elements and all,
+// to the next room; a room object's end and the shutdown release them.
+TEST_F(LayerRuntime, ReleasedUiLayersWaitForTheNextRoomUntilTheShutdown)
+{
+    CLayer* ui = Layer_Create(&room, 5, "hud", LAYER_KIND_UI);
+    CLayer* screen = Layer_Create(&room, 6, "screen", LAYER_KIND_UI_SCREEN);
+    Layer_Create(&room, 7, "plain", LAYER_KIND_ROOM);
+    CLayerInstanceElement* element = Placement(ui, 999999);
+    room.RemoveAllLayers();
+    EXPECT_EQ(room.m_firstLayer, nullptr);
+    EXPECT_EQ(Layer_PendingLayerCount(), 2) << "the room layer goes to the pool, the two UI layers wait";
+    Layer_AttachPendingLayers(&other);
+    EXPECT_EQ(Layer_Find(&other, ui->m_id), ui);
+    EXPECT_EQ(Layer_Find(&other, screen->m_id), screen);
+    EXPECT_EQ(Layer_FindElement(&other, element->m_id, nullptr), element);
+
+    other.RemoveAllLayers(false);
+    EXPECT_EQ(Layer_PendingLayerCount(), 0) << "without a next room nothing waits";
+    Layer_Create(&room, 5, "hud again", LAYER_KIND_UI);
+    room.RemoveAllLayers();
+    ASSERT_EQ(Layer_PendingLayerCount(), 1);
+    Layer_FreePendingLayers();
+    EXPECT_EQ(Layer_PendingLayerCount(), 0);
 }
 
 TEST_F(LayerRuntime, BindingAnInstanceAlreadyOnALayerTakesItFromTheOldElement)
