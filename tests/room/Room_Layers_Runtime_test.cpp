@@ -17,8 +17,6 @@ protected:
     {
         room.RemoveAllLayers();
         other.RemoveAllLayers();
-        // Released UI layers wait for the next room: no test sees another's.
-        Layer_FreePendingLayers();
         ObjectWorld::TearDown();
     }
     // An instance element naming an id, as room data places it.
