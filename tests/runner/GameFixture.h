@@ -19,6 +19,7 @@
 
 #include "common/AssembledCode.h"
 #include "common/GameParts.h"
+#include "datafile/Code.h"
 #include "datafile/DataFile.h"
 #include "datafile/General.h"
 #include "datafile/Objects.h"
@@ -196,6 +197,24 @@ inline void AddEventObject(datafile::DataFile& file, const std::vector<ObjectEve
 inline void AddEventObjectRoom(datafile::DataFile& file, const std::vector<ObjectEventCode>& events, int32_t width, int32_t height)
 {
     AddEventObject(file, events);
+    AddOneInstanceRoom(file, width, height);
+}
+
+// Scripts "qnl_Script_a" and "qnl_Script_b" (scripts 0 and 1, one local
+// each) and one room of width x height holding one instance of "obj",
+// whose create and step events run the texts.
+inline void AddTwoScriptsAndObjectRoom(datafile::DataFile& file, const std::string& a, const std::string& b, const std::string& create,
+                                       const std::string& step, int32_t width, int32_t height)
+{
+    WriteAssembledCode(file, {a, b, create, step},
+                       {{"qnl_Script_a", 0, 1, 0, 0}, {"qnl_Script_b", 1, 1, 0, 0}, {"qnl_Object_obj_Create_0", 2, 0, 0, 0},
+                        {"qnl_Object_obj_Step_0", 3, 0, 0, 0}},
+                       1);
+    datafile::WriteScriptChunk(file, {"qnl_Script_a", "qnl_Script_b"});
+    datafile::ObjectRecord object;
+    object.name = "obj";
+    object.events = {{0, 0, 2}, {3, 0, 3}};
+    datafile::Objects_AddChunk(file, {object}, 17);
     AddOneInstanceRoom(file, width, height);
 }
 

@@ -135,16 +135,7 @@ TEST(TimeLinesProgram, ScriptMomentsAddedByScriptsRunOncePerStep)
                                    SetSelf("timeline_running", Bool(true)) + "exit.i\n";
         const std::string step = Self("timeline_position").code + "push.i 6\nset.i.v {cmp=ge}\nbf done\n" + Do(Call("game_end", {})) + "done: exit.i\n";
         const auto say = [](const char* name) { return Show(Call("string_concat", {Str(std::string(name) + " "), Self("timeline_position")})) + "exit.i\n"; };
-        WriteAssembledCode(file, {say("a"), say("b"), create, step},
-                           {{"qnl_Script_a", 0, 0, 0, 0}, {"qnl_Script_b", 1, 0, 0, 0}, {"qnl_Object_obj_Create_0", 2, 0, 0, 0},
-                            {"qnl_Object_obj_Step_0", 3, 0, 0, 0}},
-                           1);
-        datafile::WriteScriptChunk(file, {"qnl_Script_a", "qnl_Script_b"});
-        datafile::ObjectRecord object;
-        object.name = "obj";
-        object.events = {{0, 0, 2}, {3, 0, 3}};
-        datafile::Objects_AddChunk(file, {object}, 17);
-        AddOneInstanceRoom(file, 64, 64);
+        AddTwoScriptsAndObjectRoom(file, say("a"), say("b"), create, step, 64, 64);
         file.WriteTo(folder.File("game.win"));
         const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-noaudio"});
         ASSERT_EQ(run.exitCode, 0) << run.output;
