@@ -274,6 +274,23 @@ std::unique_ptr<CSkeletonInstance> CSkeletonInstance::MakeCopy() const
     return copy;
 }
 
+std::unique_ptr<CSkeletonInstance> CSkeletonInstance::MakeFullCopy(const CSprite* sprite) const
+{
+    std::unique_ptr<CSkeletonInstance> copy = MakeCopy();
+    if (m_state == nullptr || copy->m_state == nullptr) return copy;
+    const char* animation = GetAnimationName(0);
+    if (*animation != '\0') copy->SetAnimation(animation, true, nullptr);
+    if (m_skinObject != nullptr) copy->SetSkinObject(m_skinObject);
+    copy->CopySlotAttachmentsFrom(*this);
+    copy->m_mixData->defaultMix = m_mixData->defaultMix;
+    copy->m_mixData->mixes = m_mixData->mixes;
+    copy->m_drawBounds = m_drawBounds;
+    copy->m_dirty = true;
+    copy->Update(m_frame, m_skeleton->scaleX, m_skeleton->scaleY, m_angle, nullptr, sprite);
+    copy->m_direction = 0;
+    return copy;
+}
+
 // ---- slots -----------------------------------------------------------------------
 
 float CSkeletonInstance::GetSlotAlpha(const char* slot) const

@@ -87,6 +87,14 @@ public:
     // A temporary copy: the same data with tracks set afresh, the source's
     // skin and custom attachments (the skin object stays the source's).
     std::unique_ptr<CSkeletonInstance> MakeCopy() const;
+    // An independent copy that plays on where this one is: track 0's
+    // animation, the skin (the held skin object too), the slots' custom
+    // attachments, the mix times and the draw-bounds flag, posed at this
+    // record's frame, scale and angle. sprite: the sprite whose frame rate
+    // times the animation.
+    std::unique_ptr<CSkeletonInstance> MakeFullCopy(const CSprite* sprite) const;
+    // A new animation length keeps the place in the animation.
+    void ScaleFrame(float factor) { m_frame *= factor; }
     CSkeletonInstance(const CSkeletonInstance&) = delete;
     CSkeletonInstance& operator=(const CSkeletonInstance&) = delete;
 

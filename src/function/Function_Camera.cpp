@@ -9,6 +9,7 @@
 #include "code/Code_Main.h"
 #include "graphics/Graphics_Support.h"
 #include "platform/MemoryManager.h"
+#include "room/Room_Main.h"
 #include "variable/Variable_BuiltIn_Accessors.h"
 
 namespace {
@@ -163,7 +164,9 @@ void F_CameraGetProjMat(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     CCamera* camera = CameraArgument(result, "camera_get_proj_mat", argc, 1, args);
     if (camera == nullptr) return;
     if (camera->IsDirty()) camera->Rebuild();
-    SetArrayOfMatrix(result, camera->GetTargetProjMatrix());
+    // Scripts see the camera's own projection; the flip each render target
+    // needs is added only where the matrices are handed to drawing.
+    SetArrayOfMatrix(result, camera->m_proj);
 }
 
 // ---- scripts -------------------------------------------------------------------------
@@ -273,6 +276,13 @@ template <ViewGetter Get> void F_ViewGet(RValue& result, CInstance* self, CInsta
     Get(self, Arg_GetInt32(args, 0), &result);
 }
 
+// Without a running room there is no view, hence no surface to refer to.
+void F_ViewGetSurfaceId(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    if (g_RunRoom == nullptr) Value_AssignReal(&result, -1);
+    else GV_ViewSurfaceId(self, Arg_GetInt32(args, 0), &result);
+}
+
 template <ViewSetter Set> void F_ViewSet(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) { Set(self, Arg_GetInt32(args, 0), &args[1]); }
 
 const struct {
@@ -320,7 +330,7 @@ const struct {
     {"view_get_yport", F_ViewGet<GV_ViewYport>, 1},
     {"view_get_wport", F_ViewGet<GV_ViewWport>, 1},
     {"view_get_hport", F_ViewGet<GV_ViewHport>, 1},
-    {"view_get_surface_id", F_ViewGet<GV_ViewSurfaceId>, 1},
+    {"view_get_surface_id", F_ViewGetSurfaceId, 1},
     {"view_set_camera", F_ViewSet<SV_ViewCamera>, 2},
     {"view_set_visible", F_ViewSet<SV_ViewVisible>, 2},
     {"view_set_xport", F_ViewSet<SV_ViewXport>, 2},

@@ -5,6 +5,7 @@
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/Code_Value.h"
+#include "code/Code_VariableAccess.h"
 #include "code/ObjectBase.h"
 #include "collision/Collision_Main.h"
 #include "function/Function_Game_Handlers.h"
@@ -104,6 +105,10 @@ void F_InstanceChange(RValue&, CInstance* self, CInstance*, int32_t, RValue* arg
     }
     if (!IsInstance(self)) {
         RaiseScriptError("instance_change() can only be called from an instance\n");
+        return;
+    }
+    if ((self->m_Instflags & INSTANCE_MANAGED) != 0 && g_ManagedLockDepth > 0) {
+        RaiseScriptError("Unable to change managed object: %s", g_ManagedLockReason);
         return;
     }
     Instance_ChangeObject(self, Arg_GetInt32(args, 0), Arg_GetBool(args, 1));

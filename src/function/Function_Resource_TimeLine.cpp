@@ -53,7 +53,10 @@ void F_TimeLineMomentAddScript(RValue&, CInstance*, CInstance*, int32_t, RValue*
     CTimeLine* timeLine = TimeLineArg(args);
     const int32_t step = Arg_GetInt32(args, 1);
     const int32_t script = ScriptArg(args, 2);
-    if (timeLine != nullptr) timeLine->AddScriptMoment(step, script);
+    if (timeLine == nullptr) return;
+    // A moment already at that step takes the new script in place of its entry.
+    if (timeLine->FindMoment(step) >= 0) timeLine->SetMomentScript(step, script);
+    else timeLine->AddScriptMoment(step, script);
 }
 
 void F_TimeLineMomentClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)

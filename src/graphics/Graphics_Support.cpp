@@ -79,16 +79,6 @@ CInstance* FindTarget(int32_t target)
     return nullptr;
 }
 
-// Drawing of one camera between its scripts; the layers are drawn between
-// the matrices and the end script once drawing exists.
-void DrawThroughCamera(CCamera* camera)
-{
-    if (camera == nullptr) return;
-    camera->RunBeginScript();
-    camera->ApplyMatrices();
-    camera->RunEndScript();
-}
-
 } // namespace
 
 // ---- Camera_GCProxy -----------------------------------------------------------------
@@ -482,36 +472,3 @@ void CCameraManager::Reset()
     g_DefaultCameraId = -1;
 }
 
-// ---- drawing ------------------------------------------------------------------------
-
-void Camera_DrawViews()
-{
-    CRoom* room = g_RunRoom;
-    if (room == nullptr) return;
-    if (!room->m_viewsEnabled) {
-        CCamera* camera = g_CameraManager.GetCamera(g_DefaultCameraId);
-        if (camera == nullptr) camera = g_CameraManager.GetDefault();
-        camera->m_viewX = camera->m_viewY = 0;
-        camera->m_viewWidth = float(room->m_width);
-        camera->m_viewHeight = float(room->m_height);
-        camera->m_dirty = true;
-        g_CameraManager.SetActive(camera->m_id);
-        DrawThroughCamera(camera);
-        g_CameraManager.ForgetActive();
-        return;
-    }
-    for (int32_t k = 0; k < ROOM_VIEW_COUNT; ++k) {
-        if (!room->m_views[k].visible) continue;
-        CCamera* camera = g_CameraManager.GetCamera(room->m_views[k].cameraId);
-        if (camera == nullptr) continue;
-        g_CurrentView = k;
-        camera->UpdateFollow();
-    }
-    for (int32_t k = 0; k < ROOM_VIEW_COUNT && g_RunRoom == room; ++k) {
-        if (!room->m_views[k].visible) continue;
-        g_CurrentView = k;
-        DrawThroughCamera(g_CameraManager.SetActive(room->m_views[k].cameraId));
-        g_CameraManager.ForgetActive();
-    }
-    g_CurrentView = 0;
-}

@@ -172,9 +172,3 @@ private:
 extern CCameraManager g_CameraManager;
 // The camera that draws a room whose views are disabled.
 extern int32_t g_DefaultCameraId;
-
-// The camera side of a frame's drawing: each visible view's camera follows
-// its target (views enabled), then each is made active, its begin script
-// runs, its matrices are applied and its end script runs; with views
-// disabled the default camera shows the whole room.
-void Camera_DrawViews();

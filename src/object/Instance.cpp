@@ -278,7 +278,8 @@ void CInstance::ChangeObject(int32_t index)
     i_maskindex = object->m_maskIndex;
     TakeObjectFlags();
     SetSprite(object->m_spriteIndex);
-    ReleasePhysicsBody();
+    // The old body was shaped for the old object: the new object gets its own.
+    RebuildPhysicsBody(g_RunRoom);
     SetBBoxDirty();
 }
 
@@ -309,6 +310,8 @@ void CInstance::SetSprite(int32_t index)
     m_skeletonAnim = nullptr;
     const CSprite* sprite = Sprite_Get(index);
     const int32_t frames = sprite != nullptr ? sprite->m_numb : 0;
+    // A skeleton sprite plays from the moment it is set, not from its first draw.
+    if (sprite != nullptr && sprite->m_kind == SPRITE_KIND_SKELETON) GetSkeletonAnimation();
     if (int32_t(i_imageindex) >= frames) {
         const CKeyFrameStore<CSpriteFramesTrackKey>* frames = sprite != nullptr ? Sequence_SpriteFrames(sprite->m_sequence) : nullptr;
         if (frames != nullptr && frames->m_keyframeCount > 0) i_sequencePos = frames->At(0)->m_frame;
@@ -334,7 +337,11 @@ float CInstance::GetImageIndex()
     const float n = sprite->m_kind == SPRITE_KIND_SKELETON ? m_skeletonAnim->GetAnimationLength(sprite, 0) : float(sprite->m_numb);
     if (n <= 0) return i_imageindex;
     // A new animation length keeps the place in the animation.
-    if (i_lastImageNumber > 0 && i_lastImageNumber != n) i_imageindex *= n / i_lastImageNumber;
+    if (i_lastImageNumber > 0 && i_lastImageNumber != n) {
+        const float factor = n / i_lastImageNumber;
+        i_imageindex *= factor;
+        m_skeletonAnim->ScaleFrame(factor);
+    }
     i_lastImageNumber = n;
     return i_imageindex;
 }
@@ -515,6 +522,7 @@ void CInstance::CopyFrom(const CInstance* source, bool addToObjectLists)
     if (source->pPath != nullptr) CopyPathTimeline(*source->pPath);
     m_creationCode = source->m_creationCode;
     m_preCreationCode = source->m_preCreationCode;
+    CopySkeletonsFrom(*source);
     m_layerId = source->m_layerId;
 }
 

@@ -162,10 +162,10 @@ public:
     void Deactivate();
     void SetDeactivated(bool deactivated);
     // Takes over source's state: its id, drawing, motion, box, object,
-    // alarms, flags, path and time line, codes and layer, and a copy of its
-    // variables at depth 1 (methods bound to source are bound to this
-    // instance). Callers that keep their own id save and restore i_id
-    // around it.
+    // alarms, flags, path and time line, codes, skeleton states and layer,
+    // and a copy of its variables at depth 1 (methods bound to source are
+    // bound to this instance). Callers that keep their own id save and
+    // restore i_id around it.
     void CopyFrom(const CInstance* source, bool addToObjectLists);
 
     // The collision code's side (src/collision).
@@ -298,6 +298,7 @@ private:
     SInstancePathTimeline* Path();
     void LeaveObjectLists();
     void ReleasePhysicsBody();
+    void CopySkeletonsFrom(const CInstance& source);
     // Solidity, visibility and persistence from the definition.
     void TakeObjectFlags();
     void SetBBoxDirty();

@@ -80,3 +80,15 @@ void CInstance::FreeSkeletons()
     delete m_maskSkeletonAnim;
     m_maskSkeletonAnim = nullptr;
 }
+
+void CInstance::CopySkeletonsFrom(const CInstance& source)
+{
+    // The copy plays on where the source is, skin and attachments included.
+    if (source.m_skeletonAnim != nullptr) {
+        delete m_skeletonAnim;
+        m_skeletonAnim = source.m_skeletonAnim->MakeFullCopy(Sprite_Get(source.i_spriteindex)).release();
+    }
+    delete m_maskSkeletonAnim;
+    m_maskSkeletonAnim = nullptr;
+    if (source.m_maskSkeletonAnim != nullptr) m_maskSkeletonAnim = source.m_maskSkeletonAnim->MakeFullCopy(Sprite_Get(source.i_maskindex)).release();
+}

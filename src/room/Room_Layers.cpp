@@ -126,6 +126,10 @@ int32_t NextLayerId()
 
 std::vector<CLayerElement*> s_pendingDestruction;
 
+// Layers carried between rooms: UI layers at room end, and whatever a room
+// releases that is not a room layer. Taken last in, first out.
+std::vector<CLayer*> s_pendingLayers;
+
 bool IsStaticText(const void* text) { return GameData_IsStaticPointer(text); }
 
 void FreeLayerName(CLayer* layer)
@@ -570,10 +574,17 @@ void CRoom::DestroyLayer(int32_t id)
     ReleaseLayer(layer);
 }
 
-void CRoom::RemoveAllLayers()
+void CRoom::RemoveAllLayers(bool keepUILayers)
 {
     while (m_firstLayer != nullptr) {
         CLayer* layer = m_firstLayer;
+        // UI layers outlive the room: they wait, with their elements, for
+        // the next room to take them in.
+        if (keepUILayers && layer->m_kind != LAYER_KIND_ROOM) {
+            UnlinkLayer(this, layer);
+            s_pendingLayers.push_back(layer);
+            continue;
+        }
         while (layer->m_firstElement != nullptr) {
             CLayerElement* element = layer->m_firstElement;
             if (!RemoveElement(layer, element, false, true)) UnlinkElement(layer, element);
@@ -827,10 +838,6 @@ void Layer_FlushPendingDestruction()
 
 namespace {
 
-// Layers carried between rooms: UI layers at room end, and whatever a room
-// releases that is not a room layer. Taken last in, first out.
-std::vector<CLayer*> s_pendingLayers;
-
 // An instance already on a layer leaves the element that held it: the
 // element being bound takes its place in the instance table.
 void TakeInstanceFromOldElement(CRoom* room, CInstance* instance, CLayerInstanceElement* element)
@@ -945,13 +952,22 @@ void PlaceUnlayeredInstances(CRoom* room, const CInstanceList& list)
     }
 }
 
-void DropUnboundInstanceElements(CRoom* room, CLayer* layer)
+// A dynamic layer that this empties goes with its last element. False
+// when the layer went.
+bool DropUnboundInstanceElements(CRoom* room, CLayer* layer)
 {
+    bool dropped = false;
     for (CLayerElement* element = layer->m_firstElement; element != nullptr;) {
         CLayerElement* next = element->m_next;
-        if (IsInstanceElement(element) && InstanceOf(element) == nullptr) Layer_RemoveElementNow(room, element, false, false, true);
+        if (IsInstanceElement(element) && InstanceOf(element) == nullptr) {
+            room->RemoveElement(layer, element, false, true);
+            dropped = true;
+        }
         element = next;
     }
+    if (!dropped || !layer->m_dynamic || layer->m_elementCount != 0) return true;
+    room->DestroyLayer(layer->m_id);
+    return false;
 }
 
 void MoveDeactivatedToEnd(CLayer* layer)
@@ -1038,8 +1054,7 @@ void CRoom::StartLayers()
     PlaceUnlayeredInstances(this, m_Deactive);
     for (CLayer* layer = m_firstLayer; layer != nullptr;) {
         CLayer* next = layer->m_next;
-        DropUnboundInstanceElements(this, layer);
-        if (layer->m_kind == LAYER_KIND_ROOM) MoveDeactivatedToEnd(layer);
+        if (DropUnboundInstanceElements(this, layer) && layer->m_kind == LAYER_KIND_ROOM) MoveDeactivatedToEnd(layer);
         layer = next;
     }
 }
@@ -1129,6 +1144,14 @@ void Layer_AttachPendingLayers(CRoom* room)
 }
 
 int32_t Layer_PendingLayerCount() { return int32_t(s_pendingLayers.size()); }
+
+void Layer_FreePendingLayers()
+{
+    // A room of their own takes them in, and its end releases them with
+    // their elements through the usual removal.
+    CRoom holder;
+    Layer_AttachPendingLayers(&holder);
+}
 
 void CRoom::UpdateLayerElements()
 {

@@ -302,6 +302,8 @@ void Room_DetachUILayers(CRoom* room);
 // Puts every pending layer into the room, last detached first (room start).
 void Layer_AttachPendingLayers(CRoom* room);
 int32_t Layer_PendingLayerCount();
+// Shutdown: the layers still waiting for a room go back to the pools.
+void Layer_FreePendingLayers();
 // Forgets the instance layer scripts run on (deleted unless the collector
 // is on to free it).
 void Layer_ReleaseScriptInstance();

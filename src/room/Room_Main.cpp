@@ -17,6 +17,7 @@
 #include "code/GC.h"
 #include "code/Code_Prototypes.h"
 #include "code/Code_Value.h"
+#include "code/Code_VariableAccess.h"
 #include "code/ObjectBase.h"
 #include "object/Instance.h"
 #include "object/Instance_RollbackFrame.h"
@@ -262,7 +263,8 @@ CRoom::CRoom()
 CRoom::~CRoom()
 {
     MEM_FREE(m_caption);
-    RemoveAllLayers();
+    // No room follows a room object's end for its UI layers to wait for.
+    RemoveAllLayers(false);
     FreeInstanceRecords();
     MEM_FREE(m_blankRecord);
     delete m_physicsWorld;
@@ -585,9 +587,25 @@ void CRoom::AddInstance(CInstance* instance)
     instance->MarkBBoxDirty();
 }
 
+namespace {
+
+// While the rollback driver bars changes to managed state, a managed
+// instance is refused before it is built, so nothing half-made is left.
+bool ManagedCreationRefused(int32_t object)
+{
+    const CObject* definition = Object_Get(object);
+    if (g_ManagedLockDepth == 0 || definition == nullptr || (definition->m_flags & OBJECTDEF_MANAGED) == 0) return false;
+    RaiseScriptError("Unable to create managed object during draw or destroy event and before the rollback start event. %s", g_ManagedLockReason);
+    return true;
+}
+
+} // namespace
+
 CInstance* CRoom::CreateInstanceAtDepth(float x, float y, int32_t depth, int32_t object)
 {
-    auto* instance = new CInstance(x, y, ++g_LastInstanceId, object, true);
+    const int32_t id = ++g_LastInstanceId;
+    if (ManagedCreationRefused(object)) return nullptr;
+    auto* instance = new CInstance(x, y, id, object, true);
     instance->i_depth = float(depth);
     AddInstance(instance);
     instance->RefreshCollision();
@@ -598,7 +616,9 @@ CInstance* CRoom::CreateInstanceAtDepth(float x, float y, int32_t depth, int32_t
 CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t object, int32_t id)
 {
     if (layer == nullptr) return nullptr;
-    auto* instance = new CInstance(x, y, id >= 0 ? id : ++g_LastInstanceId, object, true);
+    if (id < 0) id = ++g_LastInstanceId;
+    if (ManagedCreationRefused(object)) return nullptr;
+    auto* instance = new CInstance(x, y, id, object, true);
     instance->i_depth = float(layer->m_depth);
     Layer_AddInstanceToLayer(this, layer, instance, 0);
     GC_AddToRootContainer(instance);

@@ -152,8 +152,10 @@ public:
     // Removes every element (destroying bound instances) and returns the
     // layer to the pool.
     void DestroyLayer(int32_t id);
-    // Every layer and element back to the pools; instances are left alone.
-    void RemoveAllLayers();
+    // Every room layer and its elements back to the pools, the UI layers
+    // with their elements to the pending layers for the next room (or, with
+    // keepUILayers clear, to the pools too); instances are left alone.
+    void RemoveAllLayers(bool keepUILayers = true);
     // Room start: starts every element, puts every instance on a layer and
     // drops instance elements left without an instance.
     void StartLayers();

@@ -59,6 +59,7 @@ bool ObjectMissing(int32_t object)
 CInstance* CreateOnLayer(CLayer* layer, int32_t object, float x, float y, ZBObjectBase* sequence, ZBObjectBase* vars)
 {
     CInstance* instance = g_RunRoom->CreateInstanceOnLayer(x, y, layer, object);
+    if (instance == nullptr) return nullptr;
     MarkSequenceOwned(instance, sequence);
     if (PerformEvent_Safe(instance, instance, EVENT_PRECREATE, 0)) RunCreation(instance, vars);
     return instance;
@@ -133,6 +134,7 @@ CInstance* Command_CreateInstance(int32_t object, float x, float y, int32_t dept
     CRoom* room = g_RunRoom;
     if (room == nullptr || ObjectMissing(object)) return nullptr;
     CInstance* instance = room->CreateInstanceAtDepth(x, y, depth, object);
+    if (instance == nullptr) return nullptr;
     MarkSequenceOwned(instance, sequence);
     PerformEvent_Safe(instance, instance, EVENT_PRECREATE, 0);
     RunCreation(instance, vars);

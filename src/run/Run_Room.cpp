@@ -132,13 +132,14 @@ void Run_RoomEnd(bool gameEnd)
     Effect_BroadcastHook("room_end", room, false);
     PerformEvent_All(EVENT_OTHER, kOtherRoomEnd);
     FlushAndRemove(RemoveMode::RoomEnd);
-    ParticleSystem_RoomEnd();
     if (gameEnd) {
         PerformEvent_All(EVENT_OTHER, kOtherGameEnd);
         room->CleanUpPersistentInstances();
         FlushAndRemove(RemoveMode::RoomEnd);
     }
     g_NewRoom = saved;
+    // The game-end event still sees the room's particle systems.
+    ParticleSystem_RoomEnd();
     VirtualKey_ClearAll();
     room->UpdateActivation();
     s_carried.clear();

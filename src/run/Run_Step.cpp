@@ -35,7 +35,6 @@
 #include "shader/Effect_Manager.h"
 #include "object/TimeLine_Main.h"
 
-int64_t g_PathStepCounter = 0;
 
 namespace {
 
@@ -74,7 +73,9 @@ StepNotes StartInstances(CRoom* room)
 
 void MoveInstances(CRoom* room)
 {
-    const int64_t stamp = g_PathStepCounter++;
+    // The motion pass keeps the one pass counter every other pass keeps:
+    // an instance's creation stamp is on that scale.
+    const int64_t stamp = ObjectLists_BeginPass();
     for (CInstance* instance = room->m_Active.m_first; instance != nullptr;) {
         CInstance* next = instance->m_roomNext;
         instance->ApplyFrictionGravity();
@@ -199,9 +200,7 @@ void Run_Draw(void*)
     // this frame.
     g_TextureLoadManager.Update();
     if (g_RunRoom != nullptr) g_RunRoom->RemoveMarkedInstances(RemoveMode::AfterPass);
-    // The cameras follow and set their matrices before the room is drawn.
     if (g_DrawEventsEnabled) {
-        Camera_DrawViews();
         DrawRoom();
         UpdateActiveLists();
     }

@@ -12,10 +12,6 @@
 
 #include "platform/RunState.h"
 
-// Plain-motion passes so far; an instance made after a pass's value was
-// taken gets no end-of-path event in that pass.
-extern int64_t g_PathStepCounter;
-
 // The frame body: input, the step, drawing and the frame's collection. With
 // the rollback hook set, the hook runs instead.
 void Run_FrameBody();

@@ -81,6 +81,7 @@
 #include "particle/Particle_Main.h"
 #include "path/Path_Main.h"
 #include "run/Run_Globals.h"
+#include "room/Room_Layers.h"
 #include "room/Room_Main.h"
 #include "shader/Effect_Manager.h"
 #include "shader/Shader_Main.h"
@@ -729,6 +730,8 @@ void Run_Shutdown()
     // holds its UI layers; their flex nodes go next, so the layers go first.
     UILayer_DetachAll();
     Run_FreeRunningRooms();
+    // While the carried instances on them still live.
+    Layer_FreePendingLayers();
     FlexNode_DeleteAll();
     Run_ReleasePersistentInstances(false);
     Particle_Shutdown();

@@ -12,6 +12,7 @@
 #include "object/Object_Class.h"
 #include "object/Object_Lists.h"
 #include "platform/Hash.h"
+#include "room/Room_Layers.h"
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
 #include "sprite/Sprite_Main.h"
@@ -27,8 +28,10 @@ protected:
 
     void TearDown() override
     {
-        // Layer elements point at the instances, so they go first.
-        room.RemoveAllLayers();
+        // Layer elements point at the instances, so they go first, the UI
+        // layers a test's room released too: no test sees another's.
+        room.RemoveAllLayers(false);
+        Layer_FreePendingLayers();
         // An instance that took over another's id (CopyFrom) is still
         // listed under the id it was made with.
         for (const auto& [id, instance] : madeIds) {

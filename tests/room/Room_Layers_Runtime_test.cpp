@@ -67,6 +67,33 @@ TEST_F(LayerRuntime, RoomStartBindsPlacementsDropsOrphansAndPlacesTheRest)
     EXPECT_EQ(element->m_instance, bound) << "the next start binds it again";
 }
 
+// A placement whose instance is gone leaves at room start; a dynamic layer
+// it leaves empty goes with it, any other layer stays.
+TEST_F(LayerRuntime, RoomStartDropsADynamicLayerThatOnlyOrphansHeld)
+{
+    const struct {
+        const char* what;
+        bool dynamic;
+        bool withBound;
+        bool stays;
+    } cases[] = {
+        {"a dynamic layer of orphans only", true, false, false},
+        {"a dynamic layer that keeps a bound instance", true, true, true},
+        {"a layer of the room data of orphans only", false, false, true},
+    };
+    for (const auto& c : cases) {
+        CLayer* layer = Layer_Create(&room, 30, "held", LAYER_KIND_ROOM);
+        layer->m_dynamic = c.dynamic;
+        const int32_t id = layer->m_id;
+        Placement(layer, 999999);
+        if (c.withBound) Placement(layer, Make(-1)->i_id);
+        room.StartLayers();
+        EXPECT_EQ(Layer_Find(&room, id) != nullptr, c.stays) << c.what;
+        room.StopLayers();
+        room.RemoveAllLayers();
+    }
+}
+
 TEST_F(LayerRuntime, AUiLayerBindsItsInstanceAsUiAndTheStartRunsOnce)
 {
     CLayer* ui = Layer_Create(&room, 0, "hud", LAYER_KIND_UI_SCREEN);
@@ -105,6 +132,31 @@ TEST_F(LayerRuntime, UiLayersMoveBetweenRoomsAndEqualDepthsSwapAtEachChange)
     Room_DetachUILayers(&other);
     Layer_AttachPendingLayers(&room);
     EXPECT_EQ(Order(room), (std::vector<int32_t>{first->m_id, second->m_id, kept->m_id}));
+}
+
+// A room that releases its layers hands its UI layers, elements and all,
+// to the next room; a room object's end and the shutdown release them.
+TEST_F(LayerRuntime, ReleasedUiLayersWaitForTheNextRoomUntilTheShutdown)
+{
+    CLayer* ui = Layer_Create(&room, 5, "hud", LAYER_KIND_UI);
+    CLayer* screen = Layer_Create(&room, 6, "screen", LAYER_KIND_UI_SCREEN);
+    Layer_Create(&room, 7, "plain", LAYER_KIND_ROOM);
+    CLayerInstanceElement* element = Placement(ui, 999999);
+    room.RemoveAllLayers();
+    EXPECT_EQ(room.m_firstLayer, nullptr);
+    EXPECT_EQ(Layer_PendingLayerCount(), 2) << "the room layer goes to the pool, the two UI layers wait";
+    Layer_AttachPendingLayers(&other);
+    EXPECT_EQ(Layer_Find(&other, ui->m_id), ui);
+    EXPECT_EQ(Layer_Find(&other, screen->m_id), screen);
+    EXPECT_EQ(Layer_FindElement(&other, element->m_id, nullptr), element);
+
+    other.RemoveAllLayers(false);
+    EXPECT_EQ(Layer_PendingLayerCount(), 0) << "without a next room nothing waits";
+    Layer_Create(&room, 5, "hud again", LAYER_KIND_UI);
+    room.RemoveAllLayers();
+    ASSERT_EQ(Layer_PendingLayerCount(), 1);
+    Layer_FreePendingLayers();
+    EXPECT_EQ(Layer_PendingLayerCount(), 0);
 }
 
 TEST_F(LayerRuntime, BindingAnInstanceAlreadyOnALayerTakesItFromTheOldElement)

@@ -19,6 +19,7 @@
 
 #include "common/AssembledCode.h"
 #include "common/GameParts.h"
+#include "datafile/Code.h"
 #include "datafile/DataFile.h"
 #include "datafile/General.h"
 #include "datafile/Objects.h"
@@ -155,23 +156,40 @@ struct ObjectEventCode {
     std::string code;
 };
 
-// The object "obj", whose events run the assembled texts (code entries
-// named as the compiler names them).
-inline void AddEventObject(datafile::DataFile& file, const std::vector<ObjectEventCode>& events)
+// An object of a test game: its record (name, flags, physics) and the
+// assembled texts of its events.
+struct EventObject {
+    datafile::ObjectRecord record;
+    std::vector<ObjectEventCode> events;
+};
+
+// The objects in index order, whose events run the assembled texts (code
+// entries named as the compiler names them).
+inline void AddEventObjects(datafile::DataFile& file, const std::vector<EventObject>& objects)
 {
     static const char* const kKinds[] = {"Create", "Destroy", "Alarm", "Step", "Collision", "Keyboard", "Mouse", "Other", "Draw"};
     std::vector<std::string> texts;
     std::vector<datafile::CodeEntry> entries;
-    datafile::ObjectRecord object;
-    object.name = "obj";
-    for (const ObjectEventCode& e : events) {
-        const int32_t block = int32_t(texts.size());
-        texts.push_back(e.code);
-        entries.push_back({std::string("qnl_Object_obj_") + kKinds[e.type] + "_" + std::to_string(e.number), block, 0, 0, 0});
-        object.events.push_back({e.type, e.number, block});
+    std::vector<std::optional<datafile::ObjectRecord>> records;
+    for (const EventObject& o : objects) {
+        datafile::ObjectRecord& record = records.emplace_back(o.record).value();
+        for (const ObjectEventCode& e : o.events) {
+            const int32_t block = int32_t(texts.size());
+            texts.push_back(e.code);
+            entries.push_back({"qnl_Object_" + record.name.value_or("") + "_" + kKinds[e.type] + "_" + std::to_string(e.number), block, 0, 0, 0});
+            record.events.push_back({e.type, e.number, block});
+        }
     }
     WriteAssembledCode(file, texts, entries, 1);
-    datafile::Objects_AddChunk(file, {object}, 17);
+    datafile::Objects_AddChunk(file, records, 17);
+}
+
+// The object "obj", whose events run the assembled texts.
+inline void AddEventObject(datafile::DataFile& file, const std::vector<ObjectEventCode>& events)
+{
+    datafile::ObjectRecord object;
+    object.name = "obj";
+    AddEventObjects(file, {{object, events}});
 }
 
 // One room of width x height holding one instance of "obj", whose events
@@ -179,6 +197,24 @@ inline void AddEventObject(datafile::DataFile& file, const std::vector<ObjectEve
 inline void AddEventObjectRoom(datafile::DataFile& file, const std::vector<ObjectEventCode>& events, int32_t width, int32_t height)
 {
     AddEventObject(file, events);
+    AddOneInstanceRoom(file, width, height);
+}
+
+// Scripts "qnl_Script_a" and "qnl_Script_b" (scripts 0 and 1, one local
+// each) and one room of width x height holding one instance of "obj",
+// whose create and step events run the texts.
+inline void AddTwoScriptsAndObjectRoom(datafile::DataFile& file, const std::string& a, const std::string& b, const std::string& create,
+                                       const std::string& step, int32_t width, int32_t height)
+{
+    WriteAssembledCode(file, {a, b, create, step},
+                       {{"qnl_Script_a", 0, 1, 0, 0}, {"qnl_Script_b", 1, 1, 0, 0}, {"qnl_Object_obj_Create_0", 2, 0, 0, 0},
+                        {"qnl_Object_obj_Step_0", 3, 0, 0, 0}},
+                       1);
+    datafile::WriteScriptChunk(file, {"qnl_Script_a", "qnl_Script_b"});
+    datafile::ObjectRecord object;
+    object.name = "obj";
+    object.events = {{0, 0, 2}, {3, 0, 3}};
+    datafile::Objects_AddChunk(file, {object}, 17);
     AddOneInstanceRoom(file, width, height);
 }
 

@@ -25,16 +25,7 @@ void WriteProfiledGame(const std::string& path, int end)
                              Do(Call("qnl_Script_a", {})) + Do(Call("qnl_Script_b", {})) +
                              "push.g.v $n$ {imm=-5}\npush.i " + std::to_string(end) +
                              "\nset.i.v {cmp=eq}\nbf done\ncall.i game_end {imm=0}\npopz.v\ndone: exit.i\n";
-    WriteAssembledCode(file, {script, script, Store("n", Int(0)) + "exit.i\n", step},
-                       {{"qnl_Script_a", 0, 1, 0, 0}, {"qnl_Script_b", 1, 1, 0, 0}, {"qnl_Object_obj_Create_0", 2, 0, 0, 0},
-                        {"qnl_Object_obj_Step_0", 3, 0, 0, 0}},
-                       1);
-    datafile::WriteScriptChunk(file, {"qnl_Script_a", "qnl_Script_b"});
-    datafile::ObjectRecord object;
-    object.name = "obj";
-    object.events = {{0, 0, 2}, {3, 0, 3}};
-    datafile::Objects_AddChunk(file, {object}, 17);
-    AddOneInstanceRoom(file, 32, 32);
+    AddTwoScriptsAndObjectRoom(file, script, script, Store("n", Int(0)) + "exit.i\n", step, 32, 32);
     file.WriteTo(path);
 }
 

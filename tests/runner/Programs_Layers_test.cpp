@@ -129,4 +129,52 @@ TEST(LayersProgram, ASpriteElementOfASequenceSpriteShowsTheKeyUnderItsHead)
     EXPECT_EQ(RunAndReadIndices(folder, &output), (std::vector<std::string>{"0", "2", "0", "-1", "2", "2", "0", "-1", "2"})) << output;
 }
 
+// Room 0's creation code makes a layer by name, an instance on it, and
+// goes to room 1, whose creation code shows whether the layer and the
+// instance came along and whether the instance is still on that layer.
+TEST(LayersProgram, UiLayersAndTheirInstancesLiveOnIntoTheNextRoom)
+{
+    const struct {
+        const char* what;
+        const char* name;
+        bool persistent;
+        std::string shown;
+    } cases[] = {
+        {"a UI layer leaving a room that is not persistent", "gui_layer_hud", false, "carried 1 1 1"},
+        {"a UI layer leaving a persistent room", "gui_layer_hud", true, "carried 1 1 1"},
+        {"a GUI-pass UI layer leaving a room that is not persistent", "gui_gui_layer_hud", false, "carried 1 1 1"},
+        {"a room layer ends with its room", "hud", false, "carried 0 0 0"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        datafile::DataFile file;
+        datafile::GeneralChunk general;
+        general.roomOrder = {0, 1};
+        AddMinimalGame(file, general);
+        const std::string leave = Store("hud_layer", Call("layer_create", {Int(0), Str(c.name)})) +
+                                  Store("hud_thing", Call("instance_create_layer", {Int(0), Int(0), Global("hud_layer"), Int(0)})) +
+                                  Do(Call("room_goto", {Int(1)})) + "exit.i\n";
+        const Expr onLayer{Call("variable_instance_get", {Global("hud_thing"), Str("layer")}).code + Global("hud_layer").code +
+                           "set.v.v {cmp=eq}\nconv.b.v\n"};
+        const std::string arrive = Show(Call("string_concat", {Str("carried "), Call("layer_exists", {Global("hud_layer")}), Str(" "),
+                                                                Call("instance_exists", {Global("hud_thing")}), Str(" "), onLayer})) +
+                                   Do(Call("game_end", {})) + "exit.i\n";
+        WriteAssembledCode(file, {leave, arrive}, {{"qnl_Code_leave", 0, 1, 0, 0}, {"qnl_Code_arrive", 1, 1, 0, 0}}, 1);
+        datafile::ObjectRecord thing;
+        thing.name = "thing";
+        datafile::Objects_AddChunk(file, {thing}, 17);
+        datafile::RoomRecord first, second;
+        first.name = "rm_first";
+        first.persistent = c.persistent;
+        first.creationCode = 0;
+        second.name = "rm_second";
+        second.creationCode = 1;
+        datafile::Rooms_AddChunk(file, {first, second});
+        file.WriteTo(folder.File("game.win"));
+        const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-noaudio"});
+        EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
+        EXPECT_EQ(LinesStartingWith(run.output, {"carried "}), std::vector<std::string>{c.shown}) << c.what << "\n" << run.output;
+    }
+}
+
 } // namespace programs_layers

@@ -10,6 +10,7 @@
 
 #include "datafile/Paths.h"
 #include "fixturegame/FixtureGame.h"
+#include "runner/GameFixture.h"
 #include "runner/ThrowingGame.h"
 
 namespace programs_objects_paths {
@@ -149,6 +150,57 @@ TEST(PathsProgram, PathsAreMadeQueriedAndReshaped)
         {"a path outside the table", {Path("get_number", {Int(99)})}, "path_get_number argument 1 invalid reference to (path) - requested 99 max is 1"},
     };
     ExpectMessages(cases, AddPaths);
+}
+
+// The controller counts steps in the global n and, at step `birth`, makes
+// a walker that starts path 0 (50 long) at speed 50 with the end action;
+// the walker shows how many steps after its birth its first end-of-path
+// event came. The game ends 20 steps after the birth.
+std::string WalkerGameOutput(int birth, int endAction)
+{
+    const std::string countStep = Global("n").code + "push.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n";
+    const auto atStep = [](int step, const std::string& label, const std::string& then) {
+        return Global("n").code + "push.i " + std::to_string(step) + "\nset.i.v {cmp=eq}\nbf " + label + "\n" + then + label + ": ";
+    };
+    const std::string controlStep = countStep + atStep(birth, "born", Do(Call("instance_create_depth", {Int(0), Int(0), Int(0), Int(1)}))) +
+                                    atStep(birth + 20, "over", Do(Call("game_end", {}))) + "exit.i\n";
+    const std::string walkerCreate = Store("born", Global("n")) + Store("ends", Int(0)) +
+                                     Do(Call("path_start", {Int(0), Int(50), Int(endAction), Bool(true)})) + "exit.i\n";
+    const std::string walkerEnd = Global("ends").code + "push.i 0\nset.i.v {cmp=eq}\nbf seen\n" + Show(Str("path end")) +
+                                  Show({Global("n").code + Global("born").code + "sub.v.v\n"}) + "seen: " + Store("ends", Int(1)) + "exit.i\n";
+    TempFolder folder;
+    datafile::DataFile file;
+    AddOneRoomGame(file, 64, 64);
+    datafile::ObjectRecord controller, walker;
+    controller.name = "ctl";
+    walker.name = "walker";
+    AddEventObjects(file, {{controller, {{0, 0, Store("n", Int(0)) + "exit.i\n"}, {3, 0, controlStep}}},
+                           {walker, {{0, 0, walkerCreate}, {7, 8, walkerEnd}}}});
+    AddPaths(file);
+    AddOneInstanceRoom(file, 64, 64);
+    file.WriteTo(folder.File("game.win"));
+    const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-noaudio"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    return run.output;
+}
+
+// Every pass stamps on one counter: a walker made late in the game ends
+// its path as promptly as one made in the first step.
+TEST(PathsProgram, InstancesMadeDuringPlayGetTheirEndOfPathEvent)
+{
+    const struct {
+        const char* what;
+        int birth;
+        int endAction;
+    } cases[] = {
+        {"made in the first step, stopping at the end", 1, 0},
+        {"made after a few steps, stopping at the end", 8, 0},
+        {"made after a few steps, restarting at the end", 8, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string output = WalkerGameOutput(c.birth, c.endAction);
+        EXPECT_NE(output.find("path end\n0\n"), std::string::npos) << c.what << "\n" << output;
+    }
 }
 
 } // namespace programs_objects_paths

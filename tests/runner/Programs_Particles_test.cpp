@@ -85,6 +85,24 @@ void AddBlueShapeImage(datafile::DataFile& file, const char* name)
     datafile::EmbeddedImages_AddChunk(file, {{name, 0}}, entries);
 }
 
+// The room of the layers above, the controller (object 0) placed on
+// "Instances", and the red burst's system asset with its element's id.
+void AddRoomAndSystem(datafile::DataFile& file, int32_t placedId)
+{
+    datafile::RoomRecord room;
+    room.width = kWidth;
+    room.height = kHeight;
+    room.layerList = true;
+    room.layers = Layers(placedId);
+    room.instances = {PlacedInstance(0, 100001, 0, 0)};
+    datafile::Rooms_AddChunk(file, {room});
+    datafile::ParticleEmitters_AddChunk(file, {RedSquareBurst()});
+    datafile::ParticleSystemRecord system;
+    system.name = "ps_red";
+    system.emitters = {0};
+    datafile::ParticleSystems_AddChunk(file, {system});
+}
+
 // The game with the controller's create code and the placed element's id;
 // `damage` may change the written bytes, `addChunks` add to the file.
 void WriteGame(const std::string& path, const std::string& create, int32_t placedId = kRoomSystem,
@@ -99,18 +117,7 @@ void WriteGame(const std::string& path, const std::string& create, int32_t place
     controller.name = "ctl";
     controller.events = {{0, 0, 0}, {3, 0, 1}};
     datafile::Objects_AddChunk(file, {controller}, 17);
-    datafile::RoomRecord room;
-    room.width = kWidth;
-    room.height = kHeight;
-    room.layerList = true;
-    room.layers = Layers(placedId);
-    room.instances = {PlacedInstance(0, 100001, 0, 0)};
-    datafile::Rooms_AddChunk(file, {room});
-    datafile::ParticleEmitters_AddChunk(file, {RedSquareBurst()});
-    datafile::ParticleSystemRecord system;
-    system.name = "ps_red";
-    system.emitters = {0};
-    datafile::ParticleSystems_AddChunk(file, {system});
+    AddRoomAndSystem(file, placedId);
     std::vector<uint8_t> bytes = file.Build();
     if (damage) damage(bytes);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -232,6 +239,30 @@ TEST(ParticlesProgram, TheDebugReportCountsAndExistsReadsAnything)
                                           Call("part_system_exists", {Str("a system")}), Call("part_system_exists", {Undefined()})});
     EXPECT_EQ(MessageOf(RunThrowing(code)), "Unable to find a handler for exception { ps : ref particle_system_instance 0, gone : ref "
                                             "particle_system_instance 1, results : [ 1,0,2,1,1,0,0,0 ] }\n");
+}
+
+// The placed system ends with its room, after the room's last events: the
+// room-end and the game-end events of the controller both still see it.
+TEST(ParticlesProgram, ARoomsSystemsEndAfterItsRoomEndAndGameEndEvents)
+{
+    TempFolder folder;
+    datafile::DataFile file;
+    AddOneRoomGame(file, kWidth, kHeight);
+    const auto exists = [](const char* label) {
+        return Show(Call("string_concat", {Str(label), Call("part_system_exists", {Int(kRoomSystem)})})) + "exit.i\n";
+    };
+    datafile::ObjectRecord controller;
+    controller.name = "ctl";
+    AddEventObjects(file, {{controller,
+                            {{0, 0, Store("n", Int(0)) + "exit.i\n"},
+                             {3, 0, ShotsThenEndStep({}, 2)},
+                             {7, 5, exists("at room end ")},
+                             {7, 3, exists("at game end ")}}}});
+    AddRoomAndSystem(file, kRoomSystem);
+    file.WriteTo(folder.File("game.win"));
+    const ProgramRun run = RunParticleGame(folder, false);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(LinesStartingWith(run.output, {"at "}), (std::vector<std::string>{"at room end 1", "at game end 1"})) << run.output;
 }
 
 } // namespace programs_particles

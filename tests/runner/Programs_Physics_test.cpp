@@ -390,4 +390,63 @@ TEST(PhysicsProgram, AFrictionBelowZeroIsStoredAsZero)
         << run.output;
 }
 
+// A falling box changes its object at step 5 (instance_change without
+// events): into another physics object it gets that object's body and
+// falls on; into a plain object it loses its body and stays put.
+TEST(PhysicsProgram, AnInstanceChangedIntoAPhysicsObjectGetsItsBody)
+{
+    const struct {
+        const char* what;
+        int target;
+        bool falls;
+    } cases[] = {
+        {"into a physics object", 1, true},
+        {"into an object without physics", 2, false},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        datafile::DataFile file;
+        datafile::GeneralChunk general;
+        general.windowWidth = 64;
+        general.windowHeight = 128;
+        general.roomOrder = {0};
+        datafile::OptionChunk options;
+        options.flags = 1ull << 34; // instance_change allowed
+        AddMinimalGame(file, general, options);
+        datafile::SpriteRecord sprite;
+        sprite.name = "spr_box";
+        AddSquareSprite(file, sprite, 16, 0xFF0000FFu);
+        const Expr y = Thousandths(Call("variable_instance_get", {Int(100001), Str("y")}));
+        const std::string change = Steps().code + "push.i 5\nset.i.v {cmp=eq}\nbf done\n" +
+                                   Do(Call("instance_change", {Int(c.target), Bool(false)})) + "done: exit.i\n";
+        const std::string shows = Steps().code + "push.i 5\nset.i.v {cmp=eq}\nbf later\n" + Print("changed", {y}) + "later: " +
+                                  Steps().code + "push.i 30\nset.i.v {cmp=eq}\nbf last\n" + Print("then", {y}) + "last: ";
+        datafile::ObjectRecord box, heavy, plain, controller;
+        box.name = "box";
+        box.sprite = 0;
+        box.physics = FloorPhysics();
+        box.physics.density = 1;
+        heavy = box;
+        heavy.name = "heavy";
+        plain.name = "plain";
+        plain.sprite = 0;
+        controller.name = "ctl";
+        AddEventObjects(file, {{box, {{3, 0, change}}},
+                               {heavy, {}},
+                               {plain, {}},
+                               {controller, {{0, 0, Store("steps", Int(0)) + "exit.i\n"}, {3, 2, shows + ControllerEndStep(31)}}}});
+        AddPhysicsRoom(file, {PlacedInstance(0, 100001, kBallX, kBallY), PlacedInstance(3, 100002, 0)});
+        file.WriteTo(folder.File("game.win"));
+        const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win")});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::vector<std::string> lines = LinesStartingWith(run.output, {"changed ", "then "});
+        ASSERT_EQ(lines.size(), 2u) << c.what << "\n" << run.output;
+        const double atChange = std::stod(lines[0].substr(8)), later = std::stod(lines[1].substr(5));
+        EXPECT_EQ(later > atChange + 1000, c.falls) << c.what << "\n" << run.output;
+        if (!c.falls) {
+            EXPECT_EQ(later, atChange) << c.what << "\n" << run.output;
+        }
+    }
+}
+
 } // namespace programs_physics

@@ -40,7 +40,7 @@ TEST(TimeLinesProgram, ScriptsAddQueryEditAndDeleteTimeLines)
          "\"__newtimeline0\",0,0,1"},
         {"moments keep step order; the last step is the maximum", AddMoment(10) + AddMoment(3),
          {Call("timeline_size", {kTimeLine}), Call("timeline_max_moment", {kTimeLine})}, "2,10"},
-        {"a moment added at a taken step leaves it", AddMoment(5) + Do(Call("timeline_moment_add_script", {kTimeLine, Int(5), Int(7)})),
+        {"a moment added at a taken step takes its place", AddMoment(5) + Do(Call("timeline_moment_add_script", {kTimeLine, Int(5), Int(7)})),
          {Call("timeline_size", {kTimeLine})}, "1"},
         {"clearing a step without a moment changes nothing, with one removes it", AddMoment(5) + AddMoment(8),
          {Call("timeline_moment_clear", {kTimeLine, Int(6)}), Call("timeline_size", {kTimeLine}), Call("timeline_moment_clear", {kTimeLine, Int(8)}),
@@ -110,6 +110,37 @@ TEST(TimeLinesProgram, AMomentOutlivesItsDeletedTimeLineAndScriptMomentsRunAtThe
     EXPECT_EQ(run.output.find("script moment", said + 1), std::string::npos) << run.output;
     EXPECT_LT(run.output.find("step 3 \n"), said) << run.output;
     EXPECT_LT(said, run.output.find("step 6 \n")) << run.output;
+}
+
+// The instance plays a time line its create event made from script
+// moments (script i is function 100000 + i): a moment added at a step
+// that has one replaces that moment's script.
+TEST(TimeLinesProgram, ScriptMomentsAddedByScriptsRunOncePerStep)
+{
+    const auto add = [](int step, int script) { return Do(Call("timeline_moment_add_script", {kTimeLine, Int(step), Method(Undefined(), Int(100000 + script))})); };
+    const struct {
+        const char* what;
+        std::string moments;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"a second script at a taken step replaces the first", add(2, 0) + add(2, 1), {"b 2"}},
+        {"scripts at different steps each run", add(2, 0) + add(3, 1), {"a 2", "b 3"}},
+        {"the replacing script keeps the step's place in time order", add(3, 1) + add(2, 0) + add(3, 0), {"a 2", "a 3"}},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        datafile::DataFile file;
+        AddOneRoomGame(file, 64, 64);
+        const std::string create = Store("t", Call("timeline_add", {})) + c.moments + SetSelf("timeline_index", kTimeLine) +
+                                   SetSelf("timeline_running", Bool(true)) + "exit.i\n";
+        const std::string step = Self("timeline_position").code + "push.i 6\nset.i.v {cmp=ge}\nbf done\n" + Do(Call("game_end", {})) + "done: exit.i\n";
+        const auto say = [](const char* name) { return Show(Call("string_concat", {Str(std::string(name) + " "), Self("timeline_position")})) + "exit.i\n"; };
+        AddTwoScriptsAndObjectRoom(file, say("a"), say("b"), create, step, 64, 64);
+        file.WriteTo(folder.File("game.win"));
+        const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-noaudio"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(LinesStartingWith(run.output, {"a ", "b "}), c.said) << c.what << "\n" << run.output;
+    }
 }
 
 } // namespace programs_time_lines

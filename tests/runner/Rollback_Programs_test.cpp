@@ -40,6 +40,7 @@ struct RollbackGameSpec {
     std::string playerDraw = "exit.i\n";
     std::string playerDestroy = "exit.i\n";
     bool secondRoom = false; // room 1: an empty "Instances" layer
+    uint64_t optionFlags = 0;
 };
 
 // Object 0 the controller (unmanaged, placed on "Instances"), object 1 the
@@ -52,7 +53,9 @@ void WriteRollbackGame(const std::string& path, const RollbackGameSpec& spec)
     general.windowHeight = 48;
     general.roomOrder = spec.secondRoom ? std::vector<uint32_t>{0, 1} : std::vector<uint32_t>{0};
     general.lastObjectId = 100001; // the placed controller's
-    AddMinimalGame(file, general);
+    datafile::OptionChunk options;
+    options.flags = spec.optionFlags;
+    AddMinimalGame(file, general, options);
     const std::string start = Show(Str("rollback start")) + Show(Member(kEventParam, "first_start")) + "exit.i\n";
     WriteAssembledCode(file, {spec.create, spec.controlStep, start, spec.playerCreate, spec.playerStep, start, spec.playerDraw, spec.playerDestroy},
                        {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0},
@@ -285,6 +288,19 @@ TEST_F(RollbackProgram, ManagedObjectsAreReadOnlyInDrawEventsAndPlayersMustBeMan
     RollbackGameSpec destroying{CreateGame({Int(1)}), EndAtFrame(5), "exit.i\n"};
     destroying.playerDraw = Do(Call("instance_destroy", {})) + "exit.i\n";
     cases.push_back({destroying, "Unable to destroy managed object during draw or destroy event and before the rollback start event."});
+    // Object 1 is the managed player object itself, made at a depth and on a layer.
+    const char* const refusedCreation = "Unable to create managed object during draw or destroy event and before the rollback start event. "
+                                        "Managed object can't be changed during the draw event";
+    for (const Expr& made : {Call("instance_create_depth", {Int(0), Int(0), Int(0), Int(1)}),
+                             Call("instance_create_layer", {Int(0), Int(0), Str("Instances"), Int(1)})}) {
+        RollbackGameSpec creating{CreateGame({Int(1)}), EndAtFrame(5), "exit.i\n"};
+        creating.playerDraw = Do(made) + "exit.i\n";
+        cases.push_back({creating, refusedCreation});
+    }
+    RollbackGameSpec changing{CreateGame({Int(1)}), EndAtFrame(5), "exit.i\n"};
+    changing.optionFlags = 1ull << 34; // instance_change allowed
+    changing.playerDraw = Do(Call("instance_change", {Int(0), Bool(false)})) + "exit.i\n";
+    cases.push_back({changing, "Unable to change managed object: Managed object can't be changed during the draw event"});
     cases.push_back({unmanaged, "Player objects must be managed when running multiplayer games."});
     for (const Case& c : cases) {
         const ProgramRun run = Run(c.spec);

@@ -240,7 +240,11 @@ protected:
                    const std::string& plainDraw = "")
     {
         datafile::DataFile file;
-        AddOneRoomGame(file, kSide, kSide);
+        datafile::GeneralChunk general;
+        general.windowWidth = general.windowHeight = kSide;
+        general.roomOrder = {0};
+        general.lastObjectId = 100002; // the placed instances'
+        AddMinimalGame(file, general);
         const std::vector<datafile::Label> entries = AddSkeletonPage(file, kBlue);
         // Its frames count at the game speed.
         const datafile::SpriteRecord skel = SkeletonSpriteRecord(SkeletonOnPage(), 30, 1);
@@ -490,6 +494,19 @@ TEST_F(SkeletonBuiltinsPrograms, AnAttachmentOfADeletedSpriteDrawsNothing)
     for (int y = 0; y < kSide; ++y) {
         for (int x = 0; x < kSide; ++x) ASSERT_EQ(shot.At(x, y), kBlack) << x << "," << y;
     }
+}
+
+// At step 1 the instance plays "run" in skin "alt" and is copied; the
+// draw that follows shows both the instance's and its copy's animation and
+// skin: the copy plays on with the source's.
+TEST_F(SkeletonBuiltinsPrograms, ACopiedInstancePlaysOnWithTheSourcesAnimationAndSkin)
+{
+    const std::string step =
+        When(1, Do(Sk("animation_set", {Str("run")})) + Do(Sk("skin_set", {Str("alt")})) + Do(Call("instance_copy", {Bool(false)})));
+    WriteGame("", step, When(1, Print("playing", {Sk("animation_get", {}), Sk("skin_get", {})})), "");
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_EQ(LinesStartingWith(run.output, {"playing"}), std::vector<std::string>({"playing run alt", "playing run alt"})) << run.output;
 }
 
 } // namespace skeleton_builtins_programs
