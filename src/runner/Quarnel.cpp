@@ -700,6 +700,9 @@ void Run_GameEnd()
         Window_ResetCursor();
         File_CloseAllBinaryFiles();
         Run_FreeRunningRooms();
+        // UI layers left waiting for a next room end with the game: a
+        // restarted game starts with its own, not the last one's.
+        Layer_FreePendingLayers();
         g_EffectsManager.Shutdown();
         Audio_SoundStopAll(true);
         g_RenderStateManager.SetDefaults();

@@ -626,7 +626,7 @@ TEST_F(Mouse, TheDirectCursorOptionTakesTheSystemCursorsPosition)
         const uint32_t words[] = {0xFFFFFFFFu, 2, uint32_t(c.flags), uint32_t(c.flags >> 32)};
         std::memcpy(chunk.data(), words, sizeof words);
         ASSERT_TRUE(Options_LoadChunk(chunk.data(), uint32_t(chunk.size())));
-        IO_SetPlatform({FakeInputPlatform::IsKeyDown, CursorAtSevenNine, FakeInputPlatform::ClientSize, FakeInputPlatform::MoveCursor});
+        IO_SetPlatform({FakeInputPlatform::IsKeyDown, CursorAtSevenNine, FakeInputPlatform::ClientSize, FakeInputPlatform::MoveCursor, nullptr});
         Send(WindowMessage::MouseMove, 0, Window_PackPoint(100, 50));
         Frame();
         EXPECT_EQ(IO_GetDeviceRawX(0), c.x);
