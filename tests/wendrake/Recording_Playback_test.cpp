@@ -191,6 +191,75 @@ std::vector<Image> ShotsPlayedFromTheRoom(const std::string& segment, const std:
     return shots;
 }
 
+// trace.txt's lines "FRAME ROOM x=X is_moving=M" of the player and the
+// shadow; M is "undefined" while there is no shadow.
+struct ChaseAt {
+    int32_t frame = 0, room = 0;
+    double x = 0;
+    std::string shadow;
+};
+
+std::vector<ChaseAt> ReadChase(const std::string& path)
+{
+    std::vector<ChaseAt> trace;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        ChaseAt at;
+        std::istringstream words(line);
+        std::string x, moving;
+        if (!(words >> at.frame >> at.room >> x >> moving) || !x.starts_with("x=") || !moving.starts_with("is_moving=")) continue;
+        at.x = std::strtod(x.c_str() + 2, nullptr);
+        at.shadow = moving.substr(10);
+        trace.push_back(at);
+    }
+    return trace;
+}
+
+// Room 3 alone: the shadow catches the player, who stands five seconds
+// more at the checkpoint and then holds Right. Standing there it is caught
+// again every 2.5 s (the shadow waits two seconds for the path after the
+// catch, then has its 30 steps of grace), never on two steps in a row;
+// walking, it gets clear of the checkpoint and through the column, whose
+// second crossing lays the shadow.
+TEST(RecordingPlayback, AfterTheShadowsCatchThePlayerWalksAwayAndLaysTheShadow)
+{
+    constexpr int32_t kStandUntil = 10 + 250 + 120 + 300; // the segment's frames before Right is held
+    const Recording recording = playharness::Recording_FromTheRoom({"shadow_catch.txt"}, false);
+    TempFolder folder;
+    setenv("WENDRAKE_TRACE", "obj_player x;obj_shadow_enemy is_moving", 1);
+    const playharness::Play play = playharness::Play_InProcess(folder, recording);
+    unsetenv("WENDRAKE_TRACE");
+    playharness::ExpectCleanOutput(play.output);
+    const std::vector<ChaseAt> trace = ReadChase(folder.File("trace.txt"));
+    const int32_t walk = recording.script.segments.front().firstFrame + kStandUntil;
+    int32_t caught = -1, clear = -1, past = -1;
+    std::vector<int32_t> catches; // the shadow waits anew
+    for (size_t i = 1; i < trace.size(); ++i) {
+        const ChaseAt &before = trace[i - 1], &now = trace[i];
+        if (now.room != kColumn || before.room != kColumn) continue;
+        if (caught < 0 && before.x > kColumnRight && now.x == kCheckpointX) caught = now.frame;
+        if (caught < 0) continue;
+        if (now.frame <= walk && before.shadow == "1" && now.shadow == "0") catches.push_back(now.frame);
+        if (now.frame > walk && clear < 0 && now.x > kCheckpointX + 32) clear = now.frame;
+        if (clear > 0 && now.x == kCheckpointX) ADD_FAILURE() << "sent back to the checkpoint on frame " << now.frame << " after getting clear";
+        if (clear > 0 && past < 0 && now.x > kColumnRight) past = now.frame;
+    }
+    ASSERT_GE(caught, 0) << "the shadow never sent the player back to the checkpoint";
+    ASSERT_GE(clear, 0) << "the player never got clear of the checkpoint";
+    ASSERT_GE(past, 0) << "the player never got through the column again";
+    // The first catch, then two at the checkpoint in the five seconds.
+    ASSERT_EQ(catches.size(), 3u) << "caught on frames " << testing::PrintToString(catches);
+    EXPECT_EQ(catches[0], caught);
+    for (size_t i = 1; i < catches.size(); ++i) EXPECT_EQ(catches[i] - catches[i - 1], 150) << testing::PrintToString(catches);
+    const auto shadowAt = [&trace](int32_t frame) {
+        for (const ChaseAt& at : trace)
+            if (at.frame == frame) return at.shadow;
+        return std::string("<no frame>");
+    };
+    EXPECT_NE(shadowAt(walk), "undefined") << "no shadow while the player stood at the checkpoint";
+    EXPECT_EQ(shadowAt(trace.back().frame), "undefined") << "the second crossing left the shadow";
+}
+
 // The pause menu's dimming: black at 0.7 over the view, so each colour
 // keeps 0.3 of itself.
 constexpr double kDimmedShare = 0.3;
