@@ -1,6 +1,7 @@
 // obj_shadow_enemy: a black silhouette that replays the player's recorded
 // samples two seconds of real time late. Once it shows a sample, and 30
-// steps on, each step of contact sends the player back to its checkpoint.
+// steps on, a touch sends the player back to its checkpoint and starts the
+// chase afresh.
 #include "game/Wendrake_Assets.h"
 #include "game/Wendrake_Code.h"
 #include "game/Wendrake_Enemy.h"
@@ -9,6 +10,8 @@
 namespace wendrake {
 
 namespace {
+
+constexpr int32_t kGraceSteps = 30; // harmless steps once the shadow shows a sample
 
 // The index of the newest sample already two seconds old, -1 when none
 // is: samples are oldest first, so the scan stops at the first not due.
@@ -21,6 +24,18 @@ int32_t NewestDue(CInstance* self, CInstance* other, const Value& history, int32
         shown = i;
     }
     return shown;
+}
+
+// The path before a catch is forgotten and the shadow waits, harmless, for
+// the first sample after it to fall due, then has its grace again. Were the
+// path kept, the shadow would replay the respawn onto the checkpoint and
+// catch there on every step, and a player who moves at most a dash a step
+// could never get clear of it.
+void StartAfresh(CInstance* self)
+{
+    SetOn(Value(obj::player), var::movement_history, Array({}));
+    Set(self, var::is_moving, false);
+    Set(self, var::spawn_safe_timer, kGraceSteps);
 }
 
 void Show(CInstance* self, CInstance* other, const Value& sample)
@@ -58,7 +73,7 @@ void ShadowEnemy_Create(CInstance* self, CInstance*)
     StackFrameGuard frame("qnl_Object_obj_shadow_enemy_Create_0", 1);
     Set(self, var::is_moving, false);
     Set(self, var::image_blend, 0);
-    Set(self, var::spawn_safe_timer, 30);
+    Set(self, var::spawn_safe_timer, kGraceSteps);
 }
 
 void ShadowEnemy_Step(CInstance* self, CInstance* other)
@@ -75,6 +90,7 @@ void ShadowEnemy_Step(CInstance* self, CInstance* other)
     frame.Line(24);
     Call(self, other, fn::audio_play_sound, {snd::death, 10, false});
     CallScript(PlayerRespawn, self, other);
+    StartAfresh(self);
 }
 
 void ShadowEnemy_Destroy(CInstance* self, CInstance* other)

@@ -5,8 +5,9 @@
 # A relative "-game" path is taken from the folder the command was run in.
 # Without "-game" the game's data file, build/data.win beside wendrake, is
 # generated when it is missing or older than the generator (which links the
-# game's code table, so a rebuilt module makes a new one): a data file
-# whose code indices come from another build is never started.
+# game's code table, so a rebuilt module makes a new one) or than a room or
+# shader file the generator reads: a data file whose code indices come from
+# another build, or that lacks a changed room, is never started.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUARNEL_BUILD_DIR:-$root/build}"
@@ -17,7 +18,11 @@ bash "$root/scripts/build.sh" --target wendrake --target wendrake_gen
 
 data="$build/data.win"
 generator="$build/tools/wendrake_gen"
-if [[ " $* " != *" -game "* ]] && { [[ ! -f "$data" ]] || [[ "$generator" -nt "$data" ]]; }; then
+stale() {
+  [[ ! -f "$data" ]] || [[ "$generator" -nt "$data" ]] ||
+    [[ -n "$(find "$root/tools/wendrake/rooms" "$root/game/shaders" -newer "$data" -print -quit)" ]]
+}
+if [[ " $* " != *" -game "* ]] && stale; then
   echo "Generating $data"
   # The shaders link on an offscreen context: no display needed.
   SDL_VIDEODRIVER=offscreen "$generator" "$data"

@@ -1,7 +1,8 @@
 #version 330 core
 // "pattern_wave": a front along u_angle unfolds the new room (from
 // u_texture_new) through a pattern: u_pattern_texture when u_use_sprite is
-// on, else a built-in one by u_mode.
+// on, else a built-in one by u_mode. Its edge is narrow: a wide blend would
+// let the new room's bright hints show through the old room.
 in vec2 v_uv;
 in vec4 v_colour;
 out vec4 o_Colour;
@@ -19,5 +20,5 @@ void main()
     float pattern = u_use_sprite > 0.5 ? texture(u_pattern_texture, fract(v_uv * scale)).r : built;
     float d = TransitionAlong(v_uv, u_angle) * 0.8 + pattern * 0.2;
     vec4 nw = texture(u_texture_new, v_uv);
-    o_Colour = TransitionShow(old, nw, TransitionTurned(u_progress, d), vec3(0.0)) * v_colour;
+    o_Colour = TransitionShow(old, nw, TransitionFront(u_progress, d, 0.03), vec3(0.0)) * v_colour;
 }

@@ -4,6 +4,14 @@
 // room. Counts and scales pass TransitionAtLeast, so zero, negative or NaN
 // values a trigger gives still make a defined picture.
 float TransitionTurned(float progress, float d) { return clamp((progress - 0.75 * clamp(d, 0.0, 1.0)) / 0.2, 0.0, 1.0); }
+// A front that sweeps the delays d from 0 to 1 by progress 0.95 with an
+// edge `edge` wide: ahead of it the old screen alone, behind it the new
+// room alone, so nothing of the new room shows through the old one.
+float TransitionFront(float progress, float d, float edge)
+{
+    float reach = clamp(progress / 0.95, 0.0, 1.0) * (1.0 + edge);
+    return clamp((reach - clamp(d, 0.0, 1.0)) / edge, 0.0, 1.0);
+}
 float TransitionAtLeast(float n, float least) { return n > least ? n : least; }
 float TransitionHash(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }
 // Where uv lies across the unit square along the direction at angle (radians): 0 to 1.

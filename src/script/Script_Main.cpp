@@ -199,7 +199,14 @@ bool Script_Prepare()
 {
     for (int32_t i = 0; i < g_ScriptCount; ++i) {
         CScript* script = g_ScriptTable[i];
-        if (script != nullptr) script->m_compiledEntry = CompiledModule_GetEntry(script->m_codeIndex);
+        if (script == nullptr) continue;
+        script->m_compiledEntry = CompiledModule_GetEntry(script->m_codeIndex);
+        // Without a compiled module every script runs bytecode, and a game
+        // without a CODE chunk has none for any of them.
+        if (!CompiledModule_IsActive() && !Code_HasChunk()) {
+            RaiseScriptError("COMPILATION ERROR in Script: %s\n%s", script->m_name, Error_GetLastText());
+            return false;
+        }
     }
     Debug_WaitForCodeUpdate();
     // Script-file bodies run once, in GLOB order, until one ends the game;

@@ -109,8 +109,8 @@ TEST_F(HazardProbe, CrossingsAlternatelyReleaseAndRemoveTheShadow)
 }
 
 // The shadow is harmless for its first 29 steps; on its 30th a touch plays
-// 16 and sends the player to the checkpoint. Destroying it stops the
-// recording.
+// 16 and sends the player to the checkpoint, and the catch gives the shadow
+// its grace again. Destroying it stops the recording.
 TEST_F(HazardProbe, TheShadowTurnsDeadlyOnItsThirtiethStepAndItsDestroyStopsTheRecording)
 {
     // The column sees each place a frame after it is set: the shadow is made
@@ -124,11 +124,47 @@ TEST_F(HazardProbe, TheShadowTurnsDeadlyOnItsThirtiethStepAndItsDestroyStopsTheR
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.At(33, "54"), "spawn_safe_timer=1");
     EXPECT_EQ(run.At(33, "49"), "x=176");
-    EXPECT_EQ(run.At(34, "54"), "spawn_safe_timer=0");
+    EXPECT_EQ(run.At(34, "54"), "spawn_safe_timer=30");
     EXPECT_EQ(run.At(34, "49"), "x=500");
     EXPECT_EQ(run.At(34, "playing"), "16");
     EXPECT_EQ(run.At(36, "count"), "54=0");
     EXPECT_EQ(run.At(36, "49"), "record_movement=0 movement_history=[  ]");
+}
+
+// The player crosses the column and stands still at the checkpoint (300);
+// the shadow walks the path to it. Each catch forgets the path: the shadow
+// stands harmless until the first sample after the respawn is two seconds
+// old, then has its 30 steps of grace again, so a player who stands still
+// is caught about once per 2.5 s and never on two steps in a row. The plan
+// lowers the health after each step and a catch shows as health full again.
+TEST_F(HazardProbe, ACatchStartsTheChaseAfresh)
+{
+    constexpr int kLast = 640;
+    std::string plan = Walk({180, 190, 230, 300}) + "1 set global checkpoint_room 0\n1 set global checkpoint_x 300\n1 set global checkpoint_y 288\n"
+                                                    "4 set 49 player_hp 1\n";
+    for (int f = 5; f <= kLast; ++f) {
+        const std::string at = std::to_string(f);
+        plan += at + " print 49 player_hp\n" + at + " print 54 is_moving spawn_safe_timer\n" + at + " builtin get_timer\n" + at + " set 49 player_hp 1\n";
+    }
+    const ProbeOutcome run = Play({ColumnRoom()}, plan + std::to_string(kLast) + " end\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<int> catches;
+    for (int f = 5; f <= kLast; ++f)
+        if (run.At(f, "49") == "player_hp=100") catches.push_back(f);
+    ASSERT_GE(catches.size(), 3u) << "caught on frames " << testing::PrintToString(catches);
+    ASSERT_LE(catches.size(), 5u) << "caught on frames " << testing::PrintToString(catches);
+    // The first catch comes when the shadow reaches the checkpoint, two
+    // seconds after the player did.
+    EXPECT_NEAR(catches.front(), 124, 10);
+    const auto seconds = [&run](int f) { return ProbeNumber(run.At(f, "builtin"), "get_timer") / 1e6; };
+    for (size_t i = 0; i < catches.size(); ++i) {
+        const int f = catches[i];
+        // Caught: the shadow waits with its grace whole.
+        EXPECT_EQ(run.At(f, "54"), "is_moving=0 spawn_safe_timer=30") << f;
+        if (i == 0) continue;
+        EXPECT_GT(f - catches[i - 1], 30) << "caught on frames " << catches[i - 1] << " and " << f;
+        EXPECT_NEAR(seconds(f) - seconds(catches[i - 1]), 2.5, 0.15) << "caught on frames " << catches[i - 1] << " and " << f;
+    }
 }
 
 // Two seconds on, the shadow follows the player's path two seconds late:

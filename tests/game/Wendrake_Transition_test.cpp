@@ -157,6 +157,43 @@ TEST_F(TransitionProbe, EveryTypePlaysFromTheOldRoomToTheNewOne)
     }
 }
 
+// "pattern_wave" into a blue room whose hint is white: halfway, the front
+// has crossed part of the view and each pixel shows the old red room or
+// the new room's own picture, hint and all, save a narrow edge; the new
+// room's text never shows through the old room.
+TEST_F(TransitionProbe, ThePatternWaveShowsEachPointAsTheOldRoomOrTheNewOne)
+{
+    ProbeRoom a, b;
+    a.background = kRed;
+    b.name = "rm_probe_b";
+    b.background = kBlue;
+    b.instances = {Placed(wendrakeprobe::standin::kSmokeText, 100010, 200, 150), Placed(wendrakeprobe::standin::kSmokeText, 100011, 420, 150)};
+    const ProbeOutcome run = Play({a, b}, "5 call 61 room_goto_transition 1 pattern_wave 200\n104 print 60 progress\n104 shot middle.png\n"
+                                          "300 shot new.png\n300 end\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.At(104, "60"), "progress=0.50");
+    Image middle, now;
+    ASSERT_TRUE(ReadPng(Saved("middle.png"), &middle)) << run.output;
+    ASSERT_TRUE(ReadPng(Saved("new.png"), &now));
+    const auto near = [](uint32_t a, uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 8) return false;
+        return true;
+    };
+    int old = 0, fresh = 0, mixed = 0;
+    for (int y = 0; y < middle.height; ++y)
+        for (int x = 0; x < middle.width; ++x) {
+            const uint32_t p = middle.At(x, y);
+            if (near(p, kRed)) ++old;
+            else if (near(p, now.At(x, y))) ++fresh;
+            else ++mixed;
+        }
+    const int all = middle.width * middle.height;
+    EXPECT_GT(old, all / 10) << "old " << old << ", new " << fresh << ", mixed " << mixed;
+    EXPECT_GT(fresh, all / 10) << "old " << old << ", new " << fresh << ", mixed " << mixed;
+    EXPECT_LT(mixed, all / 10) << "old " << old << ", new " << fresh << ", mixed " << mixed;
+}
+
 // The halves types draw the old room until progress reaches 0.5 and the
 // new room from then: with 120 steps, the 60th step in the new room.
 TEST_F(TransitionProbe, TheHalvesTypesSwitchToTheNewRoomAtTheMiddle)

@@ -282,6 +282,26 @@ TEST(InterpretedProgram, ARelaunchAfterAGameThatRanItsFramesEndsNormally)
     EXPECT_TRUE(LinesInOrder(run.output, {"###game_end###0", "Entering main loop.", "###game_end###0"})) << run.output;
 }
 
+// quarnel runs every script from the game's bytecode: a game that names a
+// script and has no CODE chunk at all cannot start, and says which script.
+TEST(InterpretedProgram, AScriptWithNoBytecodeChunkStopsTheStartWithACompilationError)
+{
+    TempFolder folder;
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    datafile::Chunk& scripts = file.Add("SCPT");
+    const datafile::Label record = file.NewLabel();
+    scripts.U32(1).Offset(record).Mark(record).String("scr_filt").U32(0xFFFFFFFFu);
+    datafile::Rooms_AddChunk(file, {datafile::RoomRecord{}});
+    file.WriteTo(folder.File("game.win"));
+    const ProgramRun run = RunProgram("timeout", folder.Path(), {"20", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-jsonErrors", "-headless"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("COMPILATION ERROR in Script: scr_filt"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Entering main loop."), std::string::npos) << run.output;
+}
+
 // A game whose script scr_filt names no code (its record's -1) and whose
 // global script runs `code`, with a room so that frames can run.
 void WriteCodelessScriptGame(const std::string& path, const std::string& code)

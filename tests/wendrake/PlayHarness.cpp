@@ -81,34 +81,48 @@ wendrake::Value Text(const std::string& text)
     return value;
 }
 
-// WENDRAKE_TRACE="OBJECT VARIABLE...": a line "FRAME ROOM VARIABLE=VALUE..."
-// of the object's first instance each frame, to design a room by.
+// WENDRAKE_TRACE="OBJECT VARIABLE...[;OBJECT VARIABLE...]": a line
+// "FRAME ROOM VARIABLE=VALUE..." each frame, the variables of each object's
+// first instance in the order given (undefined while it has none), to
+// design a room by.
 class Trace {
 public:
     explicit Trace(const std::string& path)
     {
         const char* asked = std::getenv("WENDRAKE_TRACE");
         if (asked == nullptr) return;
-        std::istringstream words(asked);
-        words >> m_object;
-        for (std::string name; words >> name;) m_variables.push_back(name);
+        std::istringstream groups(asked);
+        for (std::string group; std::getline(groups, group, ';');) {
+            std::istringstream words(group);
+            Traced traced;
+            if (!(words >> traced.object)) continue;
+            for (std::string name; words >> name;) traced.variables.push_back(name);
+            m_traced.push_back(traced);
+        }
         m_out.open(path);
     }
     void Frame(int32_t frame)
     {
         if (!m_out.is_open()) return;
-        const wendrake::Value instance = CallNamed("instance_find", {CallNamed("asset_get_index", {Text(m_object)}), 0});
         m_out << frame << " " << wendrakegen::Turn_Room();
-        for (const std::string& name : m_variables) {
-            const wendrake::Value text = CallNamed("string", {CallNamed("variable_instance_get", {instance, Text(name)})});
-            m_out << " " << name << "=" << Value_GetStringText(&text.v);
+        for (const Traced& traced : m_traced) {
+            const wendrake::Value instance = CallNamed("instance_find", {CallNamed("asset_get_index", {Text(traced.object)}), 0});
+            const bool exists = CallNamed("instance_exists", {instance}).Truth();
+            for (const std::string& name : traced.variables) {
+                const wendrake::Value text =
+                    exists ? CallNamed("string", {CallNamed("variable_instance_get", {instance, Text(name)})}) : Text("undefined");
+                m_out << " " << name << "=" << Value_GetStringText(&text.v);
+            }
         }
         m_out << std::endl; // the child ends by _Exit, which flushes nothing
     }
 
 private:
-    std::string m_object;
-    std::vector<std::string> m_variables;
+    struct Traced {
+        std::string object;
+        std::vector<std::string> variables;
+    };
+    std::vector<Traced> m_traced;
     std::ofstream m_out;
 };
 

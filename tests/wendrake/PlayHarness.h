@@ -10,9 +10,9 @@
 // A segment can also be played alone: the game starts, goes straight to the
 // segment's "room" and plays that segment, so one room is developed and
 // tried without the rooms before it (Recording_Alone). With
-// WENDRAKE_TRACE="OBJECT VARIABLE..." set, a play also writes trace.txt in
-// its folder: each frame, "FRAME ROOM VARIABLE=VALUE..." of the object's
-// first instance.
+// WENDRAKE_TRACE="OBJECT VARIABLE...[;OBJECT VARIABLE...]" set, a play also
+// writes trace.txt in its folder: each frame, "FRAME ROOM VARIABLE=VALUE..."
+// of each object's first instance in turn.
 #pragma once
 
 #include <cstdint>

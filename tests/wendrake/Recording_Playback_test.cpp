@@ -64,28 +64,49 @@ void ExpectOneMusicController(const playharness::Play& play)
 constexpr double kCheckpointX = 240; // room 3's checkpoint
 constexpr double kColumnRight = 624;  // room 3's column ends here
 
+// trace.txt's lines: their frame, room and the values after each "=".
+struct TraceLine {
+    int32_t frame = 0, room = 0;
+    std::vector<std::string> values;
+};
+
+std::vector<TraceLine> ReadTraceLines(const std::string& path)
+{
+    std::vector<TraceLine> trace;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        TraceLine at;
+        std::istringstream words(line);
+        if (!(words >> at.frame >> at.room)) continue;
+        for (std::string word; words >> word;) at.values.push_back(word.substr(word.find('=') + 1));
+        trace.push_back(at);
+    }
+    return trace;
+}
+
+// A traced value that is a number (an absent instance's is "undefined").
+bool TraceNumber(const std::string& text, double* number)
+{
+    char* end = nullptr;
+    *number = std::strtod(text.c_str(), &end);
+    return end != text.c_str();
+}
+
+// The player's x and one more traced value, from trace.txt's lines
+// "FRAME ROOM x=X NAME=V"; frames without a player are skipped.
 struct PlayerAt {
     int32_t frame = 0, room = 0;
     double x = 0;
-    bool cursed = false;
+    std::string beside;
 };
 
-// trace.txt's lines "FRAME ROOM x=X is_cursed=C" of the player; frames
-// without a player are skipped.
-std::vector<PlayerAt> ReadTrace(const std::string& path)
+std::vector<PlayerAt> PlayerTrace(const std::vector<TraceLine>& lines)
 {
     std::vector<PlayerAt> trace;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        PlayerAt at;
-        std::istringstream words(line);
-        std::string x, cursed;
-        if (!(words >> at.frame >> at.room >> x >> cursed) || x.rfind("x=", 0) != 0 || cursed.rfind("is_cursed=", 0) != 0) continue;
-        char* end = nullptr;
-        at.x = std::strtod(x.c_str() + 2, &end);
-        if (end == x.c_str() + 2) continue;
-        at.cursed = cursed.substr(10) == "1";
-        trace.push_back(at);
+    for (const TraceLine& line : lines) {
+        double x = 0;
+        if (line.values.size() != 2 || !TraceNumber(line.values[0], &x)) continue;
+        trace.push_back({line.frame, line.room, x, line.values[1]});
     }
     return trace;
 }
@@ -94,13 +115,13 @@ std::vector<PlayerAt> ReadTrace(const std::string& path)
 // frame to the next (the shadow's catch), and uncursed (P) no earlier.
 void ExpectTheShadowsCatchThenTheSwitch(const std::string& tracePath)
 {
-    const std::vector<PlayerAt> trace = ReadTrace(tracePath);
+    const std::vector<PlayerAt> trace = PlayerTrace(ReadTraceLines(tracePath)); // beside the x, is_cursed
     int32_t caught = -1, uncursed = -1;
     for (size_t i = 1; i < trace.size(); ++i) {
         const PlayerAt &before = trace[i - 1], &now = trace[i];
         if (now.room != kColumn || before.room != kColumn) continue;
         if (caught < 0 && before.x > kColumnRight && now.x == kCheckpointX) caught = now.frame;
-        if (uncursed < 0 && before.cursed && !now.cursed) uncursed = now.frame;
+        if (uncursed < 0 && before.beside == "1" && now.beside == "0") uncursed = now.frame;
     }
     EXPECT_GE(caught, 0) << "the shadow never sent the player back to the checkpoint";
     // The catch may fall on the very frame of the press.
@@ -189,6 +210,86 @@ std::vector<Image> ShotsPlayedFromTheRoom(const std::string& segment, const std:
     std::vector<Image> shots(names.size());
     for (size_t i = 0; i < names.size(); ++i) EXPECT_TRUE(ReadPng(play.shots + "/" + names[i] + ".png", &shots[i])) << names[i] << " was not saved";
     return shots;
+}
+
+// One segment played from its room with the variables traced, its output
+// clean: the trace, and the frame at which the segment's input began.
+struct TracedPlay {
+    std::vector<TraceLine> lines;
+    int32_t firstFrame = 0;
+};
+
+TracedPlay PlayTracedFromTheRoom(const std::string& segment, const char* traced)
+{
+    const Recording recording = playharness::Recording_FromTheRoom({segment}, false);
+    TempFolder folder;
+    setenv("WENDRAKE_TRACE", traced, 1);
+    const playharness::Play play = playharness::Play_InProcess(folder, recording);
+    unsetenv("WENDRAKE_TRACE");
+    playharness::ExpectCleanOutput(play.output);
+    return {ReadTraceLines(folder.File("trace.txt")), recording.script.segments.front().firstFrame};
+}
+
+// Room 3 alone: the shadow catches the player, who stands five seconds
+// more at the checkpoint and then holds Right. Standing there it is caught
+// again every 2.5 s (the shadow waits two seconds for the path after the
+// catch, then has its 30 steps of grace), never on two steps in a row;
+// walking, it gets clear of the checkpoint and through the column, whose
+// second crossing lays the shadow.
+TEST(RecordingPlayback, AfterTheShadowsCatchThePlayerWalksAwayAndLaysTheShadow)
+{
+    constexpr int32_t kStandUntil = 10 + 250 + 120 + 300; // the segment's frames before Right is held
+    const TracedPlay play = PlayTracedFromTheRoom("shadow_catch.txt", "obj_player x;obj_shadow_enemy is_moving");
+    // Beside the player's x, the shadow's is_moving: "undefined" while
+    // there is no shadow.
+    const std::vector<PlayerAt> trace = PlayerTrace(play.lines);
+    const int32_t walk = play.firstFrame + kStandUntil;
+    int32_t caught = -1, clear = -1, past = -1;
+    std::vector<int32_t> catches; // the shadow waits anew
+    for (size_t i = 1; i < trace.size(); ++i) {
+        const PlayerAt &before = trace[i - 1], &now = trace[i];
+        if (now.room != kColumn || before.room != kColumn) continue;
+        if (caught < 0 && before.x > kColumnRight && now.x == kCheckpointX) caught = now.frame;
+        if (caught < 0) continue;
+        if (now.frame <= walk && before.beside == "1" && now.beside == "0") catches.push_back(now.frame);
+        if (now.frame > walk && clear < 0 && now.x > kCheckpointX + 32) clear = now.frame;
+        if (clear > 0 && now.x == kCheckpointX) ADD_FAILURE() << "sent back to the checkpoint on frame " << now.frame << " after getting clear";
+        if (clear > 0 && past < 0 && now.x > kColumnRight) past = now.frame;
+    }
+    ASSERT_GE(caught, 0) << "the shadow never sent the player back to the checkpoint";
+    ASSERT_GE(clear, 0) << "the player never got clear of the checkpoint";
+    ASSERT_GE(past, 0) << "the player never got through the column again";
+    // The first catch, then two at the checkpoint in the five seconds.
+    ASSERT_EQ(catches.size(), 3u) << "caught on frames " << testing::PrintToString(catches);
+    EXPECT_EQ(catches[0], caught);
+    for (size_t i = 1; i < catches.size(); ++i) EXPECT_EQ(catches[i] - catches[i - 1], 150) << testing::PrintToString(catches);
+    const auto shadowAt = [&trace](int32_t frame) {
+        for (const PlayerAt& at : trace)
+            if (at.frame == frame) return at.beside;
+        return std::string("<no frame>");
+    };
+    EXPECT_NE(shadowAt(walk), "undefined") << "no shadow while the player stood at the checkpoint";
+    EXPECT_EQ(shadowAt(trace.back().frame), "undefined") << "the second crossing left the shadow";
+}
+
+// The ink reveals the menu with the figure standing between the items, out
+// of their reach: no label shows over the reveal until the figure walks.
+TEST(RecordingPlayback, TheMenuRevealShowsNoLabelWhileTheFigureStands)
+{
+    const TracedPlay play =
+        PlayTracedFromTheRoom("opening_and_menu.txt", "obj_player_menu x;obj_menu_exit alpha;obj_menu_volume alpha;obj_menu_start alpha");
+    int32_t standing = 0, labelled = -1;
+    std::string startX, alphas;
+    for (const TraceLine& at : play.lines) {
+        if (at.room != kMenu || at.values.size() != 4) continue;
+        if (startX.empty()) startX = at.values[0];
+        if (at.values[0] != startX) break;
+        ++standing;
+        if (labelled < 0 && (at.values[1] != "0" || at.values[2] != "0" || at.values[3] != "0"))
+            labelled = at.frame, alphas = at.values[1] + " " + at.values[2] + " " + at.values[3];
+    }
+    EXPECT_GE(standing, 30) << "the figure walked before the reveal was well under way";
+    EXPECT_EQ(labelled, -1) << "the labels' alphas (exit, volume, start) " << alphas << " with the figure standing";
 }
 
 // The pause menu's dimming: black at 0.7 over the view, so each colour
