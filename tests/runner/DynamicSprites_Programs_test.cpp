@@ -269,7 +269,7 @@ std::vector<Expr> Box(const Expr& s)
 }
 
 // Sprite 0 lies on its page only: 8 x 8, opaque over 1..6, stored with the
-// full image's box (mode 1); sprite 1 is the vector squares (bounds 0..16 x
+// full image's box (mode 1) and its mask; sprite 1 is the vector squares (bounds 0..16 x
 // 0..8) on a record of 1 x 1.
 void WritePageOnlyGame(const std::string& path, const std::vector<ObjectEventCode>& events)
 {
@@ -288,6 +288,9 @@ void WritePageOnlyGame(const std::string& path, const std::vector<ObjectEventCod
     page.bboxRight = page.bboxBottom = 7;
     page.bboxMode = 1;
     page.frames = {0};
+    // One stored mask over the box 0..7: the ink's rows 1..6, columns 1..6.
+    page.maskCount = 1;
+    page.maskBytes = {0x00, 0x7E, 0x7E, 0x7E, 0x7E, 0x7E, 0x7E, 0x00};
     datafile::Sprites_AddChunk(file, {page, vector_sprite_pictures::VectorSquaresSprite()}, entries);
     AddEventObjectRoom(file, events, kWidth, kHeight);
     file.WriteTo(path);
@@ -301,11 +304,12 @@ TEST_F(DynamicSprites, SpritesOnTheirPagesOnlyTakeBoxesAndMasksFromTheirPixels)
 {
     folder.Write("ring.png", Bytes(RingPng()));
     const Expr ext = Global("ext"), copy = Global("copy");
-    // The instance wears the sprite as its mask: "+" where a point on the
-    // ring (5, 5), in its hole (8, 8) and outside it (13, 13) meets it.
+    // The instance wears the sprite as its mask: whether the points (1, 1)
+    // (outside the ring, inside the data sprite's ink), (5, 5) (on the
+    // ring) and (8, 8) (in its hole, outside the data sprite) meet it.
     const auto meets = [](const Expr& s) {
         std::vector<Expr> points;
-        for (int p : {5, 8, 13}) points.push_back(Call("collision_point", {Int(p), Int(p), Int(0), Bool(true), Bool(false)}));
+        for (int p : {1, 5, 8}) points.push_back(Call("collision_point", {Int(p), Int(p), Int(0), Bool(true), Bool(false)}));
         return SetSelf("mask_index", s) + Print("meets", points);
     };
     const auto mask = [](const Expr& s) { return Do(Call("sprite_collision_mask", {s, Bool(false), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0)})); };
@@ -318,14 +322,17 @@ TEST_F(DynamicSprites, SpritesOnTheirPagesOnlyTakeBoxesAndMasksFromTheirPixels)
         const char* box;
         std::vector<std::string> met; // at the three points; empty: not asked
     } rows[] = {
-        {"loaded", "", ext, "4 4 11 11", {kHit, kHit, kMiss}},
-        {"masked", mask(ext), ext, "4 4 11 11", {kHit, kMiss, kMiss}},
+        {"loaded", "", ext, "4 4 11 11", {kMiss, kHit, kHit}},
+        {"masked", mask(ext), ext, "4 4 11 11", {kMiss, kHit, kMiss}},
         // A new box makes new masks: the page gives none, so the box is solid.
         {"full image", mode(ext, 1), ext, "0 0 15 15", {kHit, kHit, kHit}},
-        {"automatic again", mode(ext, 0), ext, "4 4 11 11", {kHit, kHit, kMiss}},
-        {"masked again", mask(ext), ext, "4 4 11 11", {kHit, kMiss, kMiss}},
-        {"copy masked", mask(copy), copy, "4 4 11 11", {kHit, kMiss, kMiss}},
-        {"data sprite automatic", mode(Int(0), 0), Int(0), "1 1 6 6", {}},
+        {"automatic again", mode(ext, 0), ext, "4 4 11 11", {kMiss, kHit, kHit}},
+        {"masked again", mask(ext), ext, "4 4 11 11", {kMiss, kHit, kMiss}},
+        {"copy masked", mask(copy), copy, "4 4 11 11", {kMiss, kHit, kMiss}},
+        {"data sprite stored", "", Int(0), "0 0 7 7", {kHit, kHit, kMiss}},
+        // The stored mask was laid over the full image: under the new box
+        // it is not read, and the box is solid.
+        {"data sprite automatic", mode(Int(0), 0), Int(0), "1 1 6 6", {kHit, kHit, kMiss}},
         {"vector automatic", mode(Int(1), 1) + mode(Int(1), 0), Int(1), "0 0 16 8", {}},
     };
     std::string loaded = Store("ext", Loaded("id")) + SetSelf("x", Int(0)) + SetSelf("y", Int(0));
