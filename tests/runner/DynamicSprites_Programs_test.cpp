@@ -222,7 +222,9 @@ TEST_F(DynamicSprites, AsynchronousLoadsEndInTheSpriteLoadedEvent)
                                Store("strip", Call("sprite_add_ext", {Str("strip.png"), Int(4), Int(0), Int(0), Bool(true)})) +
                                Store("pair", Call("sprite_add_ext", {Str("pair.png"), Int(2), Int(0), Int(0), Bool(false)})) +
                                Store("gone", Call("sprite_add_ext", {Str("strip.png"), Int(4), Int(0), Int(0), Bool(false)})) +
-                               Do(Call("sprite_delete", {Global("gone")})) + Print("pending", {Call("sprite_get_number", {Global("strip")})});
+                               Do(Call("sprite_delete", {Global("gone")})) +
+                               Print("pending", {Call("sprite_get_number", {Global("strip")}), Call("sprite_get_texture", {Global("strip"), Int(0)}),
+                                                 Call("sprite_get_uvs", {Global("strip"), Int(0)})});
     // Once every event has come (n counts from 0 again), the loaded strip,
     // whose frames lie on its page only, is duplicated: the copy reads them
     // back. Until then "copy" names the strip itself.
@@ -232,7 +234,8 @@ TEST_F(DynamicSprites, AsynchronousLoadsEndInTheSpriteLoadedEvent)
     WriteGame(kWaitForEvents + create + Store("copy", Global("strip")), draw, PrintLoaded() + CountEvent(4));
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
-    EXPECT_TRUE(LinesInOrder(run.output, {"missing ref sprite -1", "pending 0", "copy 4 8 8"}));
+    // A sprite without frames yet names no texture (-1) and lies nowhere on a page.
+    EXPECT_TRUE(LinesInOrder(run.output, {"missing ref sprite -1", "pending 0 0xffffffffffffffff [ 0,0,1,1,0,0,1,1 ]", "copy 4 8 8"}));
     std::vector<std::string> events = LinesStartingWith(run.output, {"loaded "});
     std::sort(events.begin(), events.end());
     EXPECT_EQ(events, (std::vector<std::string>{"loaded none.png -1 0 -3 -1 -1", "loaded pair.png 2 200 0 2 64", "loaded strip.png 1 200 0 4 8",
