@@ -474,10 +474,12 @@ void CSprite::CalcBoundingRadius()
 
 namespace {
 
-// The box of what the pose shows: region corners and mesh vertices.
+// The box of what the pose shows: region corners and mesh vertices. Each
+// edge is kept a whole number, cut toward zero, as every point widens it.
 bool AttachmentBounds(const qnskel::Skeleton& skeleton, float box[4])
 {
     float left = 2147483648.0f, top = 2147483648.0f, right = -2147483648.0f, bottom = -2147483648.0f;
+    bool found = false;
     std::vector<float> world;
     for (int32_t index : skeleton.drawOrder) {
         const qnskel::Slot& slot = skeleton.slots[size_t(index)];
@@ -493,14 +495,15 @@ bool AttachmentBounds(const qnskel::Skeleton& skeleton, float box[4])
         } else {
             continue;
         }
+        found = true;
         for (size_t i = 0; i + 1 < world.size(); i += 2) {
-            left = std::min(left, world[i]);
-            right = std::max(right, world[i]);
-            top = std::min(top, world[i + 1]);
-            bottom = std::max(bottom, world[i + 1]);
+            left = std::trunc(std::min(left, world[i]));
+            right = std::trunc(std::max(right, world[i]));
+            top = std::trunc(std::min(top, world[i + 1]));
+            bottom = std::trunc(std::max(bottom, world[i + 1]));
         }
     }
-    if (left > right) return false;
+    if (!found) return false;
     box[0] = left, box[1] = top, box[2] = right, box[3] = bottom;
     return true;
 }

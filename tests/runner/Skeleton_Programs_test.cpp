@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -176,7 +177,8 @@ TEST_F(SkeletonPrograms, PosesFromImageIndexFireTheEventOnceAndAnswerCollisionsF
 
 // A skeleton added from its file collides by its box: an instance that
 // wears it as its mask takes the sprite's box, one pixel wider and higher
-// than the pose's (the box's right and bottom are inclusive).
+// than the pose's (the box's right and bottom are inclusive). The hero's
+// one region spans -0.5..0.5 about the root.
 TEST_F(SkeletonPrograms, ASkeletonFromAFileCollidesByItsFullImageBox)
 {
     std::filesystem::create_directories(folder.File("save/TestGame"));
@@ -199,6 +201,8 @@ TEST_F(SkeletonPrograms, ASkeletonFromAFileCollidesByItsFullImageBox)
     in >> mode >> box[0] >> box[1] >> box[2] >> box[3] >> instance[0] >> instance[1] >> instance[2] >> instance[3];
     ASSERT_FALSE(in.fail()) << lines[0];
     EXPECT_EQ(mode, 1);
+    // The pose's box keeps whole edges, cut toward zero.
+    for (double edge : box) EXPECT_EQ(edge, std::trunc(edge)) << lines[0];
     // The instance stands at (32, 32); the sprite's origin is (0, 0).
     EXPECT_EQ(instance[0], 32 + box[0]) << lines[0];
     EXPECT_EQ(instance[1], 32 + box[1]) << lines[0];
