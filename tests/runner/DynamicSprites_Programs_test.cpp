@@ -271,20 +271,27 @@ std::vector<Expr> Box(const Expr& s)
             Call("sprite_get_bbox_bottom", {s})};
 }
 
+// One 8 x 8 frame filling a page of the given encoded image: the entry's labels.
+std::vector<datafile::Label> AddEightByEightPage(datafile::DataFile& file, const std::vector<uint8_t>& page)
+{
+    datafile::PageEntryRecord frame;
+    frame.sourceWidth = frame.sourceHeight = frame.targetWidth = frame.targetHeight = frame.boundingWidth = frame.boundingHeight = 8;
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame});
+    datafile::TexturePages_AddChunk(file, {{0, 0, page, 8, 8, 0}});
+    return entries;
+}
+
 // Sprite 0 lies on its page only: 8 x 8, opaque over 1..6, stored with the
-// full image's box (mode 1) and its mask; sprite 1 is the vector squares (bounds 0..16 x
-// 0..8) on a record of 1 x 1.
+// full image's box (mode 1) and its mask; sprite 1 is the vector squares
+// (bounds 0..16 x 0..8) on a record of 1 x 1.
 void WritePageOnlyGame(const std::string& path, const std::vector<ObjectEventCode>& events)
 {
     datafile::DataFile file;
     AddOneRoomGame(file, kWidth, kHeight);
-    datafile::PageEntryRecord frame;
-    frame.sourceWidth = frame.sourceHeight = frame.targetWidth = frame.targetHeight = frame.boundingWidth = frame.boundingHeight = 8;
-    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame});
     std::vector<uint32_t> pixels(64, 0);
     for (int y = 1; y <= 6; ++y)
         for (int x = 1; x <= 6; ++x) pixels[size_t(y * 8 + x)] = kGreen;
-    datafile::TexturePages_AddChunk(file, {{0, 0, EncodePng(8, 8, pixels), 8, 8, 0}});
+    const std::vector<datafile::Label> entries = AddEightByEightPage(file, EncodePng(8, 8, pixels));
     datafile::SpriteRecord page;
     page.name = "spr_page";
     page.width = page.height = 8;
@@ -440,10 +447,7 @@ void WritePageGame(const std::string& path, const std::vector<uint8_t>& page)
 {
     datafile::DataFile file;
     AddOneRoomGame(file, kWidth, kHeight);
-    datafile::PageEntryRecord frame;
-    frame.sourceWidth = frame.sourceHeight = frame.targetWidth = frame.targetHeight = frame.boundingWidth = frame.boundingHeight = 8;
-    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame});
-    datafile::TexturePages_AddChunk(file, {{0, 0, page, 8, 8, 0}});
+    const std::vector<datafile::Label> entries = AddEightByEightPage(file, page);
     datafile::SpriteRecord sprite;
     sprite.name = "spr_page";
     sprite.width = sprite.height = 8;
