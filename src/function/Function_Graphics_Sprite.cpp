@@ -245,7 +245,8 @@ void F_SpriteGetTexture_Direct(RValue& result, int32_t index, float subImage)
     if (sprite->m_kind == SPRITE_KIND_SKELETON) return RaiseScriptErrorText("sprite_get_texture: not supported for skeleton based sprites");
     Value_Free(&result);
     result.kind = VALUE_PTR;
-    result.ptr = const_cast<TexturePageEntry*>(sprite->GetTexture(int32_t(subImage)));
+    // A sprite without frames names no texture: the handle -1.
+    result.ptr = sprite->m_numb < 1 ? reinterpret_cast<void*>(intptr_t(-1)) : const_cast<TexturePageEntry*>(sprite->GetTexture(int32_t(subImage)));
 }
 
 void F_SpriteGetTexture(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -270,7 +271,8 @@ void F_SpriteGetUVs(RValue& result, CInstance* self, CInstance*, int32_t, RValue
     if (sprite->m_numb > 0 && sprite->m_frameEntries != nullptr) {
         int32_t frame = int32_t(subImage) % sprite->m_numb;
         if (frame < 0) frame += sprite->m_numb;
-        entry = sprite->m_frameEntries[frame];
+        // Frames past the entries the sprite holds have no placement.
+        entry = frame < sprite->m_frameEntryCount ? sprite->m_frameEntries[frame] : nullptr;
     }
     double uvs[8];
     TexturePage_EntryUVs(entry, uvs);

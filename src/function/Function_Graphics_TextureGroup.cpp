@@ -456,7 +456,6 @@ int32_t BuildSprite(const TextureGroup& group, const char* name, RValue* definit
     sprite->m_yorigin = d.yoffset;
     sprite->m_numb = int32_t(d.frames.size());
     sprite->m_bbox = box;
-    sprite->m_bboxMode = SPRITE_BBOX_MANUAL;
     sprite->m_playbackSpeed = float(d.frameSpeed);
     sprite->m_playbackSpeedType = d.frameType;
     sprite->m_collisionKind = d.rotatedBounds ? SPRITE_COLLISION_ROTATED : 0;

@@ -297,6 +297,11 @@ void ClearByQuad(GRTexture* const* targets, int32_t targetCount, uint32_t colour
         StateManager_SetRenderState(28, 3);
         StateManager_SetRenderState(30, stencil);
     }
+    // The quad is the built-in pipeline's: a game shader would draw its
+    // own colours over the viewport instead of the clear's.
+    Shader* const requested = g_pRequestedShader;
+    Shader_SetPending(nullptr);
+    Shader_Apply();
     if (targetCount > 1) {
         // Each target is drawn alone in slot 0: the others leave the set,
         // so no texture is bound twice.
@@ -318,6 +323,8 @@ void ClearByQuad(GRTexture* const* targets, int32_t targetCount, uint32_t colour
     GR_Matrix_Set(MATRIX_VIEW, saved.view);
     GR_Matrix_Set(MATRIX_PROJECTION, saved.projection);
     StateManager_RestoreState();
+    Shader_SetPending(requested);
+    Shader_Apply();
 }
 
 } // namespace

@@ -699,7 +699,7 @@ void Rollback_AddPlayerInfo(int32_t player, bool guest)
     info.guest = guest;
     info.userId.clear();
     info.avatarSprite = Sprite_CreateNew(nullptr, false);
-    Sprite_MakeAvatarPlaceholder(info.avatarSprite);
+    Sprite_MakePlaceholder(info.avatarSprite);
 }
 
 ZBObjectBase* Rollback_GetPlayerInfo(int32_t player)

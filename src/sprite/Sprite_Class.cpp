@@ -540,12 +540,21 @@ void CSprite::AdoptSkeleton(CSkeletonSprite* skeleton)
     m_kind = SPRITE_KIND_SKELETON;
     m_skeletonSprite = skeleton;
     m_numb = 0x7FFFFFFF;
-    m_collisionKind = SPRITE_COLLISION_SKELETON;
+    // A skeleton from a file collides by its box, until the game asks for
+    // skeleton collisions.
+    m_collisionKind = SPRITE_COLLISION_RECTANGLE;
     m_bboxMode = SPRITE_BBOX_FULL_IMAGE;
+    if (const qnskel::SkeletonData* data = skeleton->Data()) {
+        qnskel::Skeleton pose(*data);
+        pose.SetSkin(data->defaultSkin);
+        pose.SetSlotsToSetupPose();
+        int32_t width = 0, height = 0;
+        if (GetSkeletonSize(pose, &width, &height)) {
+            m_width = std::max(1, width);
+            m_height = std::max(1, height);
+        }
+    }
     CalcBoundingBox();
-    // The size is the pose's box, rounded.
-    m_width = std::max(1, int32_t(m_bbox.right - m_bbox.left + 0.5f));
-    m_height = std::max(1, int32_t(m_bbox.bottom - m_bbox.top + 0.5f));
 }
 
 bool CSprite::LoadFromImageData(const uint8_t* data, int32_t size, int32_t frames, int32_t collisionKind, bool removeBackground, bool smooth,
@@ -768,8 +777,6 @@ void CSprite::CopyFrom(const CSprite& source)
     m_yorigin = source.m_yorigin;
     m_numb = source.m_numb;
     m_boundingRadius = source.m_boundingRadius;
-    m_playbackSpeed = source.m_playbackSpeed;
-    m_playbackSpeedType = source.m_playbackSpeedType;
     const bool shared = source.m_frameEntries != nullptr && !source.m_ownsEntries;
     if (shared) {
         // Frames in the game data: the copy draws from the same entries.
@@ -778,9 +785,6 @@ void CSprite::CopyFrom(const CSprite& source)
         m_frameEntries = entries;
         m_frameEntryCount = source.m_frameEntryCount;
         m_fromData = true;
-        m_storedMasks = source.m_storedMasks;
-        m_storedMaskCount = source.m_storedMaskCount;
-        m_separateMasks = source.m_separateMasks;
     }
     for (int32_t i = 0; i < source.m_bitmapCount; ++i) AppendBitmap(CopyBitmap(*source.m_bitmaps[i]));
     // Compressed frames are copied as blocks, from the source page's copy.
@@ -926,7 +930,12 @@ void CSprite::SetBoundingBoxMode(int32_t mode)
 {
     if (mode < SPRITE_BBOX_AUTOMATIC || mode > SPRITE_BBOX_MANUAL || mode == m_bboxMode) return;
     m_bboxMode = mode;
+    const SpriteRect before = m_bbox;
     CalcBoundingBox();
+    // Masks are laid out over the box: masks of the old box read with the
+    // new one would reach past their bytes.
+    const bool changed = before.left != m_bbox.left || before.top != m_bbox.top || before.right != m_bbox.right || before.bottom != m_bbox.bottom;
+    if (changed && m_masksBuilt) BuildMasks();
 }
 
 // ---- the table ----

@@ -20,6 +20,7 @@
 #include "platform/MemoryManager.h"
 #include "sprite/Sprite_Main.h"
 #include "sprite/Sprite_Skeleton.h"
+#include "sprite/Sprite_Vector.h"
 #include "sprite/Sprite_NineSlice.h"
 
 namespace {
@@ -359,14 +360,72 @@ bool TileLinePointHits(const CSprite* tileSprite, const uint8_t* mask, const Til
 
 // ---- boxes ----------------------------------------------------------------------------
 
-bool CSprite::NineSliceEnabled() const { return m_nineSlice != nullptr && m_nineSlice->m_enabled; }
+namespace {
 
-void CSprite::CalcBoundingRadius()
+// The frames as images for the box and mask builders: the sprite's own
+// bitmaps, or, for a sprite whose frames lie only on its texture pages,
+// copies read back from them that live as long as this object.
+class FrameImages {
+public:
+    // stopAtFailure keeps the frames before the first that cannot be read
+    // back; otherwise such a frame is a missing image.
+    FrameImages(const CSprite* sprite, bool readBack, bool stopAtFailure)
+    {
+        if (sprite->m_bitmapCount > 0) {
+            m_images = sprite->m_bitmaps;
+            m_count = std::min(sprite->m_bitmapCount, sprite->m_numb);
+            return;
+        }
+        if (!readBack || sprite->m_kind != 0 || sprite->m_numb <= 0) return;
+        m_temporary = static_cast<CBitmap32**>(MEM_ALLOC(sizeof(CBitmap32*) * size_t(sprite->m_numb)));
+        for (int32_t f = 0; f < sprite->m_numb; ++f) {
+            m_temporary[f] = sprite->GenerateBitmapDataForFrame(f);
+            if (m_temporary[f] == nullptr && stopAtFailure) break;
+            m_count = f + 1;
+        }
+        m_images = m_temporary;
+    }
+    ~FrameImages()
+    {
+        if (m_temporary == nullptr) return;
+        for (int32_t f = 0; f < m_count; ++f) delete m_temporary[f];
+        MemoryManager_Free(m_temporary);
+    }
+    FrameImages(const FrameImages&) = delete;
+    FrameImages& operator=(const FrameImages&) = delete;
+
+    int32_t Count() const { return m_count; }
+    // Null for a frame past the images or one that could not be read back.
+    const CBitmap32* At(int32_t frame) const { return frame < m_count ? m_images[frame] : nullptr; }
+    bool ReadBack() const { return m_temporary != nullptr; }
+
+private:
+    CBitmap32** m_images = nullptr;
+    CBitmap32** m_temporary = nullptr;
+    int32_t m_count = 0;
+};
+
+// The union of the bounds of a vector sprite's shapes: the timeline's for
+// kind 1, every shape's for kind 3; false when there is nothing to bound.
+bool VectorBounds(const CSprite* sprite, SpriteRect* box)
 {
-    const float ox = float(m_xorigin), oy = float(m_yorigin), w = float(m_width), h = float(m_height);
-    const auto corner = [](float dx, float dy) { return std::ceil(std::sqrt(dx * dx + dy * dy)); };
-    m_boundingRadius = Whole(std::max({corner(ox, oy), corner(w - ox, oy), corner(ox, h - oy), corner(w - ox, h - oy)}));
+    const VectorSprite* v = sprite->m_vector;
+    if (v == nullptr) return false;
+    if (sprite->m_kind == SPRITE_KIND_SHAPE) {
+        if (v->timeline == nullptr) return false;
+        *box = {v->timeline->minX, v->timeline->minY, v->timeline->maxX, v->timeline->maxY};
+        return true;
+    }
+    if (v->shapeCount <= 0 || v->shapes == nullptr) return false;
+    for (int32_t i = 0; i < v->shapeCount; ++i) {
+        const VectorShape& s = *v->shapes[i];
+        *box = i == 0 ? SpriteRect{s.minX, s.minY, s.maxX, s.maxY}
+                      : SpriteRect{std::min(box->left, s.minX), std::min(box->top, s.minY), std::max(box->right, s.maxX), std::max(box->bottom, s.maxY)};
+    }
+    return true;
 }
+
+} // namespace
 
 void CSprite::CalcBoundingBox()
 {
@@ -380,28 +439,47 @@ void CSprite::CalcBoundingBox()
         m_bbox = {0, 0, 0, 0};
         return;
     }
+    if (m_kind == SPRITE_KIND_SHAPE || m_kind == SPRITE_KIND_VECTOR) {
+        SpriteRect bounds;
+        if (VectorBounds(this, &bounds)) m_bbox = bounds;
+        return;
+    }
+    if (m_kind != 0 || m_bboxMode != SPRITE_BBOX_AUTOMATIC) return;
     // Compressed frames without a decoder have no pixels to trim to.
-    if (FramesWithoutPixels() && m_bboxMode == SPRITE_BBOX_AUTOMATIC) {
+    if (FramesWithoutPixels()) {
         m_bbox = {0, 0, float(m_width - 1), float(m_height - 1)};
         return;
     }
-    // A sprite without transparency keeps the full image in every mode.
-    if (m_kind != 0 || !m_transparent || m_bboxMode != SPRITE_BBOX_AUTOMATIC || m_bitmapCount == 0) return;
+    // The automatic box follows the pixels whether or not the background
+    // was made transparent: a frame's own alpha counts too.
+    const FrameImages images(this, true, true);
+    if (images.Count() == 0) return;
     SpriteRect box = {float(m_width - 1), float(m_height - 1), 0, 0};
-    for (int32_t i = 0; i < m_bitmapCount; ++i) {
+    for (int32_t i = 0; i < images.Count(); ++i) {
         float r[4];
-        m_bitmaps[i]->GetOpaqueBounds(r);
+        images.At(i)->GetOpaqueBounds(r);
         box = {std::min(box.left, r[0]), std::min(box.top, r[1]), std::max(box.right, r[2]), std::max(box.bottom, r[3])};
     }
     m_bbox = box;
 }
 
+bool CSprite::NineSliceEnabled() const { return m_nineSlice != nullptr && m_nineSlice->m_enabled; }
+
+void CSprite::CalcBoundingRadius()
+{
+    const float ox = float(m_xorigin), oy = float(m_yorigin), w = float(m_width), h = float(m_height);
+    const auto corner = [](float dx, float dy) { return std::ceil(std::sqrt(dx * dx + dy * dy)); };
+    m_boundingRadius = Whole(std::max({corner(ox, oy), corner(w - ox, oy), corner(ox, h - oy), corner(w - ox, h - oy)}));
+}
+
 namespace {
 
-// The box of what the pose shows: region corners and mesh vertices.
+// The box of what the pose shows: region corners and mesh vertices. Each
+// edge is kept a whole number, cut toward zero, as every point widens it.
 bool AttachmentBounds(const qnskel::Skeleton& skeleton, float box[4])
 {
     float left = 2147483648.0f, top = 2147483648.0f, right = -2147483648.0f, bottom = -2147483648.0f;
+    bool found = false;
     std::vector<float> world;
     for (int32_t index : skeleton.drawOrder) {
         const qnskel::Slot& slot = skeleton.slots[size_t(index)];
@@ -417,14 +495,15 @@ bool AttachmentBounds(const qnskel::Skeleton& skeleton, float box[4])
         } else {
             continue;
         }
+        found = true;
         for (size_t i = 0; i + 1 < world.size(); i += 2) {
-            left = std::min(left, world[i]);
-            right = std::max(right, world[i]);
-            top = std::min(top, world[i + 1]);
-            bottom = std::max(bottom, world[i + 1]);
+            left = std::trunc(std::min(left, world[i]));
+            right = std::trunc(std::max(right, world[i]));
+            top = std::trunc(std::min(top, world[i + 1]));
+            bottom = std::trunc(std::max(bottom, world[i + 1]));
         }
     }
-    if (left > right) return false;
+    if (!found) return false;
     box[0] = left, box[1] = top, box[2] = right, box[3] = bottom;
     return true;
 }
@@ -443,6 +522,15 @@ bool CSprite::CalcSkeletonBoundingBox(qnskel::Skeleton& skeleton, float box[4])
         if (AttachmentBounds(skeleton, box)) return true;
     }
     return false;
+}
+
+bool CSprite::GetSkeletonSize(qnskel::Skeleton& skeleton, int32_t* width, int32_t* height)
+{
+    float box[4];
+    if (!CalcSkeletonBoundingBox(skeleton, box)) return false;
+    *width = int32_t(box[2] - box[0] + 0.5f);
+    *height = int32_t(box[3] - box[1] + 0.5f);
+    return true;
 }
 
 void CSprite::CalcSkeletonBox()
@@ -578,15 +666,13 @@ void CSprite::BuildFrameMask(uint8_t* mask, const CBitmap32* image, int32_t shap
 
 namespace {
 
-// Frame images for the mask builder: the sprite's own bitmaps.
-int32_t FrameImageCount(const CSprite* sprite) { return std::min(sprite->m_bitmapCount, sprite->m_numb); }
-
-SpriteRect AutomaticBox(const CSprite* sprite, uint32_t tolerance)
+SpriteRect AutomaticBox(const FrameImages& images, uint32_t tolerance)
 {
     SpriteRect box = {3.4028235e38f, 3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
     bool found = false;
-    for (int32_t f = 0; f < FrameImageCount(sprite); ++f) {
-        const CBitmap32* image = sprite->m_bitmaps[f];
+    for (int32_t f = 0; f < images.Count(); ++f) {
+        const CBitmap32* image = images.At(f);
+        if (image == nullptr) continue;
         const uint32_t* pixels = image->Pixels();
         for (int32_t j = 0; j < image->GetHeight(); ++j) {
             for (int32_t k = 0; k < image->GetWidth(); ++k) {
@@ -632,6 +718,10 @@ void CSprite::BuildCollisionMasks(bool separate, int32_t bboxMode, SpriteRect ma
     if (m_kind != 0) return;
     if (m_masksBuilt) FreeMasks();
     if (m_frameEntries != nullptr && !m_ownsEntries) return;
+    // A rectangle outside the automatic mode needs no pixels, and blocks
+    // without a decoder have none to read back.
+    const bool needsPixels = bboxMode == SPRITE_BBOX_AUTOMATIC || shape != SPRITE_SHAPE_RECTANGLE;
+    const FrameImages images(this, needsPixels && !FramesWithoutPixels(), false);
     m_bboxMode = bboxMode;
     const float w = float(m_width), h = float(m_height);
     if (bboxMode == SPRITE_BBOX_FULL_IMAGE) {
@@ -645,10 +735,12 @@ void CSprite::BuildCollisionMasks(bool separate, int32_t bboxMode, SpriteRect ma
     } else if (bboxMode == SPRITE_BBOX_AUTOMATIC && FramesWithoutPixels()) {
         m_bbox = {0, 0, w - 1, h - 1};
     } else if (bboxMode == SPRITE_BBOX_AUTOMATIC) {
-        m_bbox = AutomaticBox(this, tolerance);
-        if (m_ownsEntries && m_bitmapCount > 0) {
-            for (int32_t f = 0; f < std::min(FrameImageCount(this), m_frameEntryCount); ++f)
-                if (m_frameEntries[f] != nullptr) TrimEntry(const_cast<TexturePageEntry*>(m_frameEntries[f]), m_bitmaps[f]);
+        m_bbox = AutomaticBox(images, tolerance);
+        // Entries are cut to the sprite's own bitmaps only: images read
+        // back from a page already show the entry's cut.
+        if (m_ownsEntries && !images.ReadBack()) {
+            for (int32_t f = 0; f < std::min(images.Count(), m_frameEntryCount); ++f)
+                if (m_frameEntries[f] != nullptr) TrimEntry(const_cast<TexturePageEntry*>(m_frameEntries[f]), images.At(f));
         }
     }
     // Without pixels a precise mask would be empty: the box stands for it.
@@ -661,8 +753,7 @@ void CSprite::BuildCollisionMasks(bool separate, int32_t bboxMode, SpriteRect ma
     m_maskCount = m_numb;
     for (int32_t f = 0; f < m_numb; ++f) {
         m_masks[f] = static_cast<uint8_t*>(MEM_ALLOC(size_t(rows) * size_t(stride)));
-        const CBitmap32* image = f < FrameImageCount(this) ? m_bitmaps[f] : nullptr;
-        BuildFrameMask(m_masks[f], image, shape, tolerance, separate || f == 0 ? nullptr : m_masks[0]);
+        BuildFrameMask(m_masks[f], images.At(f), shape, tolerance, separate || f == 0 ? nullptr : m_masks[0]);
     }
     m_masksBuilt = true;
 }

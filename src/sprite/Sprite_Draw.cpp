@@ -29,7 +29,9 @@ constexpr DrawErrors kDrawErrors = {"Error attempting to draw sprite %s\n", "Err
 constexpr DrawErrors kInstanceErrors = {"Error attempting to draw sprite (3) %s\n", "Error attempting to draw sprite (4) %s\n"};
 constexpr DrawErrors kSimpleErrors = {"Error attempting to draw sprite (7) %s\n", "Error attempting to draw sprite (6) %s\n"};
 constexpr DrawErrors kInstanceSimpleErrors = {"Error attempting to draw sprite (9) %s\n", "Error attempting to draw sprite (8) %s\n"};
+constexpr DrawErrors kStretchedErrors = {"Error attempting to draw sprite (10) %s\n", "Error attempting to draw sprite (11) %s\n"};
 constexpr DrawErrors kPartErrors = {"Error attempting to draw sprite (12) %s\n", "Error attempting to draw sprite (13) %s\n"};
+constexpr DrawErrors kGeneralErrors = {"Error attempting to draw sprite (14) %s\n", "Error attempting to draw sprite (15) %s\n"};
 constexpr DrawErrors kTiledErrors = {"Error attempting to draw sprite (16) %s\n", "Error attempting to draw sprite (17) %s\n"};
 
 int32_t FrameOf(float subImage, int32_t count) { return Sprite_WrapFrame(int32_t(std::floor(subImage)), count); }
@@ -44,20 +46,25 @@ bool Culled(const CSprite* sprite, float x, float y, float radius)
 
 bool SequenceHidesNegative(const CSprite* sprite, float subImage) { return sprite->m_sequence != nullptr && subImage < 0; }
 
+// Runs the bitmap draw of a frame through its entry (the sprite has
+// entries); prints the method's message on failure.
+template <typename EntryDraw>
+void DrawFrameEntry(const CSprite* sprite, int32_t frame, const char* failed, EntryDraw entryDraw)
+{
+    TexturePageEntry* entry = frame < sprite->m_frameEntryCount ? const_cast<TexturePageEntry*>(sprite->m_frameEntries[frame]) : nullptr;
+    if (entry == nullptr) {
+        g_DebugConsole.Output("Error: Texture page for %s is not loaded\n", sprite->m_name);
+        return;
+    }
+    if (!entryDraw(entry)) g_DebugConsole.Output(failed, sprite->m_name);
+}
+
 // Runs the bitmap draw of a frame, through its entry when the sprite has
 // entries, else through its page; prints the method's message on failure.
 template <typename EntryDraw, typename PageDraw>
 void DrawBitmapFrame(const CSprite* sprite, int32_t frame, const DrawErrors& errors, EntryDraw entryDraw, PageDraw pageDraw)
 {
-    if (sprite->m_frameEntries != nullptr) {
-        TexturePageEntry* entry = frame < sprite->m_frameEntryCount ? const_cast<TexturePageEntry*>(sprite->m_frameEntries[frame]) : nullptr;
-        if (entry == nullptr) {
-            g_DebugConsole.Output("Error: Texture page for %s is not loaded\n", sprite->m_name);
-            return;
-        }
-        if (!entryDraw(entry)) g_DebugConsole.Output(errors.entry, sprite->m_name);
-        return;
-    }
+    if (sprite->m_frameEntries != nullptr) return DrawFrameEntry(sprite, frame, errors.entry, entryDraw);
     const int32_t page = sprite->m_framePages != nullptr && frame < sprite->m_framePageCount ? sprite->m_framePages[frame] : -1;
     if (!pageDraw(page)) g_DebugConsole.Output(errors.page, sprite->m_name);
 }
@@ -154,6 +161,7 @@ void DrawTiledShapes(CSprite* sprite, int32_t frame, float x, float y, float xsc
 
 void CSprite::Draw(float subImage, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha)
 {
+    const ProfilerScope profile(PROFILE_SPRITE_DRAW);
     if (m_numb < 1 || SequenceHidesNegative(this, subImage)) return;
     const int32_t frame = FrameOf(subImage, m_numb);
     const float radius = std::fmax(std::fabs(float(m_boundingRadius) * xscale), std::fabs(float(m_boundingRadius) * yscale));
@@ -200,6 +208,7 @@ void CSprite::DrawInstance(CInstance* instance)
 
 void CSprite::DrawSimple(float subImage, float x, float y)
 {
+    const ProfilerScope profile(PROFILE_SPRITE_DRAW_SIMPLE);
     if (m_numb < 1 || SequenceHidesNegative(this, subImage)) return;
     if (DrawSkeletonKind(this, subImage, x, y, 1, 1, 0, 0xFFFFFFFF, 1, nullptr)) return;
     const int32_t frame = FrameOf(subImage, m_numb);
@@ -283,7 +292,7 @@ void CSprite::DrawStretched(float subImage, float x, float y, float width, float
         return;
     }
     DrawBitmapFrame(
-        this, frame, kDrawErrors, [&](TexturePageEntry* e) { return GR_TPE_DrawExt(e, 0, 0, x, y, xscale, yscale, 0, colour, alpha); },
+        this, frame, kStretchedErrors, [&](TexturePageEntry* e) { return GR_TPE_DrawExt(e, 0, 0, x, y, xscale, yscale, 0, colour, alpha); },
         [&](int32_t p) { return GR_TexturePage_DrawExt(p, 0, 0, x, y, xscale, yscale, 0, colour, alpha); });
 }
 
@@ -293,21 +302,25 @@ void CSprite::DrawGeneral(float subImage, float left, float top, float width, fl
     if (m_numb < 1 || SequenceHidesNegative(this, subImage) || m_kind != 0) return;
     const int32_t frame = FrameOf(subImage, m_numb);
     const float radians = angle * kDegToRadF;
+    // The part's rectangle turns about (x, y): its circle stands on the
+    // middle of the turned rectangle.
+    const float w = width * xscale, h = height * yscale;
+    const float cs = std::cos(radians), sn = std::sin(radians);
+    if (Culled(this, x + (w * cs + h * sn) / 2, y + (-w * sn + h * cs) / 2, std::sqrt(w * w + h * h) / 2)) return;
+    if (RefusesNineSlice(this)) return;
     DrawBitmapFrame(
-        this, frame, kPartErrors,
+        this, frame, kGeneralErrors,
         [&](TexturePageEntry* e) { return GR_TPE_DrawGeneral(e, left, top, width, height, x, y, xscale, yscale, radians, corners, alpha); },
         [&](int32_t p) { return GR_TexturePage_DrawGeneral(p, left, top, width, height, x, y, xscale, yscale, radians, corners, alpha); });
 }
 
-// Sprites drawn from whole pages have no placed frame to map onto free
-// corners; they report as a failed draw.
+// Free corners need a placed frame: a sprite drawn from whole pages (no
+// entries) draws nothing and says nothing.
 void CSprite::DrawPos(float subImage, const float corners[8], uint32_t colour, float alpha)
 {
-    if (m_numb < 1 || SequenceHidesNegative(this, subImage) || m_kind != 0) return;
+    if (m_numb < 1 || SequenceHidesNegative(this, subImage) || m_kind != 0 || RefusesNineSlice(this) || m_frameEntries == nullptr) return;
     const int32_t frame = FrameOf(subImage, m_numb);
-    DrawBitmapFrame(
-        this, frame, kDrawErrors, [&](TexturePageEntry* e) { return GR_TPE_DrawCorners(e, corners, colour, alpha); },
-        [&](int32_t) { return false; });
+    DrawFrameEntry(this, frame, "Error attempting to draw sprite (5) %s\n", [&](TexturePageEntry* e) { return GR_TPE_DrawCorners(e, corners, colour, alpha); });
 }
 
 const TexturePageEntry* CSprite::GetTexture(int32_t frame) const

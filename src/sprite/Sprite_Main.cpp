@@ -201,6 +201,8 @@ int32_t CSprite::MaskRowBytes() const { return (int32_t(m_bbox.right - m_bbox.le
 const uint8_t* CSprite::GetStoredMask(int32_t frame) const
 {
     if (m_storedMasks == nullptr || m_storedMaskCount <= 0) return nullptr;
+    const SpriteRect& b = m_storedMaskBox;
+    if (b.left != m_bbox.left || b.top != m_bbox.top || b.right != m_bbox.right || b.bottom != m_bbox.bottom) return nullptr;
     const int32_t mask = m_separateMasks ? Sprite_WrapFrame(frame, m_storedMaskCount) : 0;
     return m_storedMasks + size_t(mask) * size_t(MaskRows()) * size_t(MaskRowBytes());
 }
@@ -304,6 +306,7 @@ const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFil
             m_separateMasks = maskCount == m_numb;
             m_storedMasks = masks;
             m_storedMaskCount = maskCount;
+            m_storedMaskBox = m_bbox;
         }
         CalcBoundingRadius();
     } else if (m_kind == SPRITE_KIND_SHAPE || m_kind == SPRITE_KIND_VECTOR) {

@@ -28,6 +28,7 @@ struct VectorSprite;
 
 // The sprite's collision kind (values other than these: a plain box).
 enum : int32_t {
+    SPRITE_COLLISION_RECTANGLE = 0,
     SPRITE_COLLISION_PRECISE = 1,
     SPRITE_COLLISION_ROTATED = 2,
     SPRITE_COLLISION_SKELETON = 3,
@@ -144,6 +145,8 @@ public:
     // The box of the skeleton's attachments in its pose, or of the first
     // skin that shows any; false when nothing shows.
     static bool CalcSkeletonBoundingBox(qnskel::Skeleton& skeleton, float box[4]);
+    // The size of that box, rounded; false when nothing shows.
+    static bool GetSkeletonSize(qnskel::Skeleton& skeleton, int32_t* width, int32_t* height);
     void CalcSkeletonBox();
     void CalcBoundingRadius();
     // tolerance is the alpha byte shifted left by 24.
@@ -181,9 +184,9 @@ public:
                      const TileQuad& source, const uint8_t* tileMask, const CSprite* tileSprite) const;
 
     int32_t m_numb = 0; // frame count
-    float m_playbackSpeed = 1;     // frames per game frame, or per second
-    int32_t m_playbackSpeedType = SPRITE_SPEED_PER_FRAME;
-    int32_t m_collisionKind = 0;
+    float m_playbackSpeed = 30;    // frames per second, or per game frame
+    int32_t m_playbackSpeedType = SPRITE_SPEED_PER_SECOND;
+    int32_t m_collisionKind = SPRITE_COLLISION_PRECISE;
     int32_t m_kind = 0;
     CSequence* m_sequence = nullptr; // the sequence that drives a sequence-based sprite; owned
     // Kinds 1 and 3: the records their readers built; owned.
@@ -191,8 +194,8 @@ public:
     SpriteRect m_bbox = {0, 0, 0, 0}; // collision box in sprite pixels, right and bottom inclusive
     int32_t m_xorigin = 0;
     int32_t m_yorigin = 0;
-    int32_t m_width = 0;
-    int32_t m_height = 0;
+    int32_t m_width = 1;
+    int32_t m_height = 1;
     CNineSliceData* m_nineSlice = nullptr;
     CSkeletonSprite* m_skeletonSprite = nullptr; // kind 2; owned
     // Keeps m_nineSlice alive for the collector while the sprite holds it.
@@ -217,6 +220,10 @@ public:
     bool m_masksBuilt = false;
     const uint8_t* m_storedMasks = nullptr;
     int32_t m_storedMaskCount = 0;
+    // The box the stored masks are laid out over: under another box (the
+    // settings built-ins may change it) they would be read out of place
+    // and past their bytes, so they count as absent.
+    SpriteRect m_storedMaskBox = {0, 0, 0, 0};
     // Run-time masks, one per frame, each MaskRows() x MaskRowBytes().
     uint8_t** m_masks = nullptr;
     int32_t m_maskCount = 0;
@@ -360,8 +367,9 @@ int32_t Sprite_UrlLoaded(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* map);
 void Sprite_UrlRequestFree(HTTP_REQ_CONTEXT* entry);
 void* Sprite_NewUrlRequest(int32_t* sprite, int32_t xorigin, int32_t yorigin, int32_t frames, int32_t options);
 // Gives the sprite one 64 x 64 frame: a filled circle of radius 32 centred
-// at (32, 32) in the current drawing colour, clear around it.
-void Sprite_MakeAvatarPlaceholder(int32_t index);
+// at (32, 32) in the current drawing colour, clear around it. Gives the
+// index, -1 when there is no sprite there.
+int32_t Sprite_MakePlaceholder(int32_t index);
 // The sprite at an index inside the table; an empty slot first gets an
 // empty sprite and, when it has none, the name "__newsprite" and the index.
 CSprite* Sprite_EnsureSlot(int32_t index);

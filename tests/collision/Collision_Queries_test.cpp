@@ -364,6 +364,7 @@ TEST_F(Queries, PreciseTilesTestTheMirroredAndRotatedMask)
     sprites[1].m_collisionKind = 1;
     sprites[1].m_storedMasks = mask.data();
     sprites[1].m_storedMaskCount = 1;
+    sprites[1].m_storedMaskBox = sprites[1].m_bbox;
     CLayerTilemapElement* map = TileMap(1, 1);
     const struct {
         const char* what;

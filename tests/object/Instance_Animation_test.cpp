@@ -84,6 +84,7 @@ TEST_F(Animation, BackwardsWrapsBelowZeroToTheLastFrames)
 TEST_F(Animation, SpritePlaybackSpeedScalesTheAdvance)
 {
     CInstance* instance = Make(0);
+    sprites[0].m_playbackSpeedType = SPRITE_SPEED_PER_FRAME;
     sprites[0].m_playbackSpeed = 2;
     ExpectSteps({2, 0}, {false, true}, Advance(instance, 2));
     // Per second: the game speed divides it; without a game speed nothing moves.

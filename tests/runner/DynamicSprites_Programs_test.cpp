@@ -20,6 +20,7 @@
 #include "common/PngImage.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptPrint.h"
+#include "runner/VectorSpritePictures.h"
 
 namespace dynamic_sprites_programs {
 
@@ -221,7 +222,9 @@ TEST_F(DynamicSprites, AsynchronousLoadsEndInTheSpriteLoadedEvent)
                                Store("strip", Call("sprite_add_ext", {Str("strip.png"), Int(4), Int(0), Int(0), Bool(true)})) +
                                Store("pair", Call("sprite_add_ext", {Str("pair.png"), Int(2), Int(0), Int(0), Bool(false)})) +
                                Store("gone", Call("sprite_add_ext", {Str("strip.png"), Int(4), Int(0), Int(0), Bool(false)})) +
-                               Do(Call("sprite_delete", {Global("gone")})) + Print("pending", {Call("sprite_get_number", {Global("strip")})});
+                               Do(Call("sprite_delete", {Global("gone")})) +
+                               Print("pending", {Call("sprite_get_number", {Global("strip")}), Call("sprite_get_texture", {Global("strip"), Int(0)}),
+                                                 Call("sprite_get_uvs", {Global("strip"), Int(0)})});
     // Once every event has come (n counts from 0 again), the loaded strip,
     // whose frames lie on its page only, is duplicated: the copy reads them
     // back. Until then "copy" names the strip itself.
@@ -231,7 +234,8 @@ TEST_F(DynamicSprites, AsynchronousLoadsEndInTheSpriteLoadedEvent)
     WriteGame(kWaitForEvents + create + Store("copy", Global("strip")), draw, PrintLoaded() + CountEvent(4));
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
-    EXPECT_TRUE(LinesInOrder(run.output, {"missing ref sprite -1", "pending 0", "copy 4 8 8"}));
+    // A sprite without frames yet names no texture (-1) and lies nowhere on a page.
+    EXPECT_TRUE(LinesInOrder(run.output, {"missing ref sprite -1", "pending 0 0xffffffffffffffff [ 0,0,1,1,0,0,1,1 ]", "copy 4 8 8"}));
     std::vector<std::string> events = LinesStartingWith(run.output, {"loaded "});
     std::sort(events.begin(), events.end());
     EXPECT_EQ(events, (std::vector<std::string>{"loaded none.png -1 0 -3 -1 -1", "loaded pair.png 2 200 0 2 64", "loaded strip.png 1 200 0 4 8",
@@ -247,6 +251,160 @@ TEST_F(DynamicSprites, AsynchronousLoadsEndInTheSpriteLoadedEvent)
                                    return x == 22 && y == 5 ? kWhite : kBlack;
                                }),
               0);
+}
+
+// 16 x 16: an opaque ring over 4..11 whose hole is 6..9, clear around it.
+std::vector<uint8_t> RingPng()
+{
+    std::vector<uint32_t> pixels(16 * 16, 0);
+    for (int y = 4; y <= 11; ++y)
+        for (int x = 4; x <= 11; ++x)
+            if (x < 6 || x > 9 || y < 6 || y > 9) pixels[size_t(y * 16 + x)] = kWhite;
+    return EncodePng(16, 16, pixels);
+}
+
+std::string SetSelf(const std::string& name, const Expr& value) { return value.code + "pop.v.v $" + name + "$ {imm=-1 noindex}\n"; }
+
+std::vector<Expr> Box(const Expr& s)
+{
+    return {Call("sprite_get_bbox_left", {s}), Call("sprite_get_bbox_top", {s}), Call("sprite_get_bbox_right", {s}),
+            Call("sprite_get_bbox_bottom", {s})};
+}
+
+// One 8 x 8 frame filling a page of the given encoded image: the entry's labels.
+std::vector<datafile::Label> AddEightByEightPage(datafile::DataFile& file, const std::vector<uint8_t>& page)
+{
+    datafile::PageEntryRecord frame;
+    frame.sourceWidth = frame.sourceHeight = frame.targetWidth = frame.targetHeight = frame.boundingWidth = frame.boundingHeight = 8;
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame});
+    datafile::TexturePages_AddChunk(file, {{0, 0, page, 8, 8, 0}});
+    return entries;
+}
+
+// Sprite 0 lies on its page only: 8 x 8, opaque over 1..6, stored with the
+// full image's box (mode 1) and its mask; sprite 1 is the vector squares
+// (bounds 0..16 x 0..8) on a record of 1 x 1.
+void WritePageOnlyGame(const std::string& path, const std::vector<ObjectEventCode>& events)
+{
+    datafile::DataFile file;
+    AddOneRoomGame(file, kWidth, kHeight);
+    std::vector<uint32_t> pixels(64, 0);
+    for (int y = 1; y <= 6; ++y)
+        for (int x = 1; x <= 6; ++x) pixels[size_t(y * 8 + x)] = kGreen;
+    const std::vector<datafile::Label> entries = AddEightByEightPage(file, EncodePng(8, 8, pixels));
+    datafile::SpriteRecord page;
+    page.name = "spr_page";
+    page.width = page.height = 8;
+    page.bboxRight = page.bboxBottom = 7;
+    page.bboxMode = 1;
+    page.frames = {0};
+    // One stored mask over the box 0..7: the ink's rows 1..6, columns 1..6.
+    page.maskCount = 1;
+    page.maskBytes = {0x00, 0x7E, 0x7E, 0x7E, 0x7E, 0x7E, 0x7E, 0x00};
+    datafile::Sprites_AddChunk(file, {page, vector_sprite_pictures::VectorSquaresSprite()}, entries);
+    AddEventObjectRoom(file, events, kWidth, kHeight);
+    file.WriteTo(path);
+}
+
+// Sprites whose frames lie only on a texture page (loaded by sprite_add_ext,
+// or read from the data file) take their automatic boxes and masks from
+// the page's pixels, as a sprite_add copy of the same file does from its
+// bitmaps; a vector sprite takes the bounds of its shapes.
+TEST_F(DynamicSprites, SpritesOnTheirPagesOnlyTakeBoxesAndMasksFromTheirPixels)
+{
+    folder.Write("ring.png", Bytes(RingPng()));
+    const Expr ext = Global("ext"), copy = Global("copy");
+    // The instance wears the sprite as its mask: whether the points (1, 1)
+    // (outside the ring, inside the data sprite's ink), (5, 5) (on the
+    // ring) and (8, 8) (in its hole, outside the data sprite) meet it.
+    const auto meets = [](const Expr& s) {
+        std::vector<Expr> points;
+        for (int p : {1, 5, 8}) points.push_back(Call("collision_point", {Int(p), Int(p), Int(0), Bool(true), Bool(false)}));
+        return SetSelf("mask_index", s) + Print("meets", points);
+    };
+    const auto mask = [](const Expr& s) { return Do(Call("sprite_collision_mask", {s, Bool(false), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0)})); };
+    const auto mode = [](const Expr& s, int m) { return Do(Call("sprite_set_bbox_mode", {s, Int(m)})); };
+    const std::string kHit = "ref instance 100001", kMiss = "ref instance -4";
+    const struct {
+        const char* what;
+        std::string code;
+        Expr sprite;
+        const char* box;
+        std::vector<std::string> met; // at the three points; empty: not asked
+    } rows[] = {
+        {"loaded", "", ext, "4 4 11 11", {kMiss, kHit, kHit}},
+        {"masked", mask(ext), ext, "4 4 11 11", {kMiss, kHit, kMiss}},
+        // A new box makes new masks: the page gives none, so the box is solid.
+        {"full image", mode(ext, 1), ext, "0 0 15 15", {kHit, kHit, kHit}},
+        {"automatic again", mode(ext, 0), ext, "4 4 11 11", {kMiss, kHit, kHit}},
+        {"masked again", mask(ext), ext, "4 4 11 11", {kMiss, kHit, kMiss}},
+        {"copy masked", mask(copy), copy, "4 4 11 11", {kMiss, kHit, kMiss}},
+        {"data sprite stored", "", Int(0), "0 0 7 7", {kHit, kHit, kMiss}},
+        // The stored mask was laid over the full image: under the new box
+        // it is not read, and the box is solid.
+        {"data sprite automatic", mode(Int(0), 0), Int(0), "1 1 6 6", {kHit, kHit, kMiss}},
+        {"vector automatic", mode(Int(1), 1) + mode(Int(1), 0), Int(1), "0 0 16 8", {}},
+    };
+    std::string loaded = Store("ext", Loaded("id")) + SetSelf("x", Int(0)) + SetSelf("y", Int(0));
+    std::vector<std::string> expected;
+    for (const auto& row : rows) {
+        loaded += row.code + Print(row.what, Box(row.sprite));
+        expected.push_back(std::string(row.what) + " " + row.box);
+        if (row.met.empty()) continue;
+        loaded += meets(row.sprite);
+        expected.push_back("meets " + row.met[0] + " " + row.met[1] + " " + row.met[2]);
+    }
+    const std::string create = kWaitForEvents + Store("copy", Add("ring.png", 1)) +
+                               Do(Call("sprite_add_ext", {Str("ring.png"), Int(1), Int(0), Int(0), Bool(false)}));
+    WritePageOnlyGame(folder.File("game.win"), {{0, 0, create + "exit.i\n"}, {3, 0, kShotAtThreeEndAtFiveStep}, {7, 60, loaded + CountEvent(1) + "exit.i\n"}});
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_EQ(LinesStartingWith(run.output, {"loaded", "masked", "full", "automatic", "copy", "data", "vector", "meets"}), expected) << run.output;
+}
+
+// A duplicate takes the source's size, box, flags, origin and frames, but
+// starts from a new sprite's playback speed: 30 frames a second.
+TEST_F(DynamicSprites, DuplicatesStartAtANewSpritesPlaybackSpeed)
+{
+    folder.Write("ring.png", Bytes(RingPng()));
+    datafile::DataFile file;
+    AddOneRoomGame(file, kWidth, kHeight);
+    datafile::SpriteRecord block;
+    block.name = "spr_block";
+    block.version = 1;
+    block.playbackSpeed = 15;
+    block.playbackSpeedType = 1;
+    block.originX = 1;
+    AddSquareSprite(file, block, 4, kBlockColour);
+    const Expr added = Global("added");
+    const auto speeds = [](const Expr& s) {
+        return std::vector<Expr>{Call("sprite_get_speed", {s}), Call("sprite_get_speed_type", {s}), Call("sprite_get_xoffset", {s}),
+                                 Call("sprite_get_width", {s})};
+    };
+    const struct {
+        const char* what;
+        std::string setup;
+        Expr source;
+        const char* source_line;
+        const char* copy_line;
+    } rows[] = {
+        {"data sprite", "", Int(0), "15 1 1 4", "30 0 1 4"},
+        {"added sprite", Store("added", Add("ring.png", 1)) + Do(Call("sprite_set_speed", {added, Int(12), Int(1)})) +
+                             Do(Call("sprite_set_offset", {added, Int(3), Int(0)})), added, "12 1 3 16", "30 0 3 16"},
+    };
+    std::string create = Store("n", Int(0));
+    std::vector<std::string> expected;
+    for (const auto& row : rows) {
+        create += row.setup + Print(std::string(row.what) + " source", speeds(row.source)) +
+                  Print(std::string(row.what) + " copy", speeds(Call("sprite_duplicate", {row.source})));
+        expected.push_back(std::string(row.what) + " source " + row.source_line);
+        expected.push_back(std::string(row.what) + " copy " + row.copy_line);
+    }
+    AddEventObjectRoom(file, {{0, 0, create + "exit.i\n"}, {3, 0, kShotAtThreeEndAtFiveStep}}, kWidth, kHeight);
+    file.WriteTo(folder.File("game.win"));
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_EQ(LinesStartingWith(run.output, {"data sprite", "added sprite"}), expected) << run.output;
 }
 
 TEST_F(DynamicSprites, SurfaceRectanglesBecomeSpritesAndFrames)
@@ -289,10 +447,7 @@ void WritePageGame(const std::string& path, const std::vector<uint8_t>& page)
 {
     datafile::DataFile file;
     AddOneRoomGame(file, kWidth, kHeight);
-    datafile::PageEntryRecord frame;
-    frame.sourceWidth = frame.sourceHeight = frame.targetWidth = frame.targetHeight = frame.boundingWidth = frame.boundingHeight = 8;
-    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame});
-    datafile::TexturePages_AddChunk(file, {{0, 0, page, 8, 8, 0}});
+    const std::vector<datafile::Label> entries = AddEightByEightPage(file, page);
     datafile::SpriteRecord sprite;
     sprite.name = "spr_page";
     sprite.width = sprite.height = 8;
@@ -379,13 +534,15 @@ TEST_F(DynamicSprites, DownloadsReportLoadedOnlyForAPictureThatCameWithStatus200
     LoopbackHttpServer server(&AnswerImages);
     const std::string base = server.Base();
     // Indices 1..4 from sprite_add, 5 and 6 from sprite_add_ext, 7 a DDS
-    // from sprite_add.
+    // from sprite_add, 8 deleted before its picture came. Failures keep
+    // their own statuses, so that a game can tell them from a load.
     const std::string create = Do(Add(base + "/strip.png", 4)) + Do(Add(base + "/junk", 1)) + Do(Add(base + "/missing", 1)) +
                                Do(Add(base + "/empty", 1)) +
                                Do(Call("sprite_add_ext", {Str(base + "/strip.png"), Int(4), Int(0), Int(0), Bool(false)})) +
                                Do(Call("sprite_add_ext", {Str(base + "/missing"), Int(1), Int(0), Int(0), Bool(false)})) +
-                               Do(Add(base + "/blocks.dds", 1));
-    WriteGame(kWaitForEvents + create, "", PrintLoaded() + CountEvent(7));
+                               Do(Add(base + "/blocks.dds", 1)) + Store("gone", Add(base + "/strip.png", 4)) +
+                               Do(Call("sprite_delete", {Global("gone")}));
+    WriteGame(kWaitForEvents + create, "", PrintLoaded() + CountEvent(8));
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
     std::vector<std::string> events = LinesStartingWith(run.output, {"loaded "});
@@ -393,7 +550,7 @@ TEST_F(DynamicSprites, DownloadsReportLoadedOnlyForAPictureThatCameWithStatus200
     const auto line = [&](const std::string& path, const std::string& rest) { return "loaded " + base + path + " " + rest; };
     std::vector<std::string> expected = {line("/strip.png", "1 200 0 4 8"), line("/junk", "2 200 -5 0 1"),     line("/missing", "3 404 -4 0 1"),
                                          line("/empty", "4 200 -1 0 1"),    line("/strip.png", "5 200 0 4 8"), line("/missing", "6 404 -4 0 1"),
-                                         line("/blocks.dds", "7 200 0 1 8")};
+                                         line("/blocks.dds", "7 200 0 1 8"), line("/strip.png", "8 200 -3 -1 -1")};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(events, expected) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"Failed to decode data in Sprite_Add " + base + "/junk"})) << run.output;

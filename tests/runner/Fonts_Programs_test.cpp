@@ -6,6 +6,7 @@
 // The measures are printed by the Create event.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "datafile/SdfShaders.h"
 #include "datafile/Shaders.h"
 #include "datafile/Textures.h"
+#include "font/Font_Main.h"
 #include "shaderblob/ShaderBlob.h"
 #include "runner/GameFixture.h"
 #include "runner/VertexBufferProgram.h"
@@ -126,6 +128,67 @@ TEST_F(FontsProgram, DataBuiltinAndTrueTypeTextIsDrawnWhereTheFontsPlaceIt)
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(builtinInk, 10);
     EXPECT_GT(trueTypeInk, 20);
+}
+
+// The first row of the built-in font's image that holds ink in the box of
+// any of the characters, counted from the box's top.
+int FirstInkRow(const std::string& characters)
+{
+    Image page;
+    EXPECT_TRUE(ReadPngMemory(g_BuiltinFontRecord.image, size_t(g_BuiltinFontRecord.imageSize), &page));
+    int first = 1000;
+    for (int i = 0; i < g_BuiltinFontRecord.glyphCount; ++i) {
+        const BuiltinFontGlyph& g = g_BuiltinFontRecord.glyphs[i];
+        if (characters.find(char(g.ch)) == std::string::npos) continue;
+        for (int y = 0; y < g.h; ++y)
+            for (int x = 0; x < g.w; ++x)
+                if ((page.At(g.x + x, g.y + y) >> 24) != 0) first = std::min(first, y);
+    }
+    return first;
+}
+
+// The built-in font's glyphs drawn twice their size, upright and upside
+// down: the rows that the clear top of each glyph's box covers stay black,
+// whatever the glyph image holds next to the boxes. "o", "w" and "z" lie
+// below the "_", "g" and "j" of the image.
+TEST_F(FontsProgram, ScaledAndTurnedBuiltinGlyphsShowNothingOfTheirNeighbours)
+{
+    const std::string text = "owz";
+    const int firstInk = FirstInkRow(text);
+    ASSERT_GT(firstInk, 2);
+    const struct {
+        const char* what;
+        float x, y;
+        int scale, angle;
+    } rows[] = {
+        {"twice, upright", 4, 4, 2, 0},
+        {"three times, upright", 4, 4, 3, 0},
+        {"three times, upright, off the pixel grid", 4.4f, 4.4f, 3, 0},
+        {"three times, upright, off the grid the other way", 4.6f, 4.6f, 3, 0},
+        {"twice, upside down", 60, 44, 2, 180},
+        {"three times, upside down", 60, 44, 3, 180},
+    };
+    for (const auto& row : rows) {
+        // The rows from the glyphs' top edge to their first ink, and the
+        // two rows beyond the edge, that the clear top of each box covers.
+        const int clear = row.scale * firstInk - 1;
+        const int top = int(row.y);
+        const int bandTop = row.angle == 0 ? top - 2 : top - clear + 1;
+        const int bandBottom = row.angle == 0 ? top + clear : top + 3;
+        const std::string draw = Int(-1) + Call("draw_set_font", 1) + Real(row.angle) + Real(row.scale) + Real(row.scale) + Text(text) +
+                                 Real(row.y) + Real(row.x) + Call("draw_text_transformed", 6) + "exit.i\n";
+        const ProgramRun run = Run(Int(0) + "pop.v.v $n$ {imm=-5 noindex}\nexit.i\n", draw);
+        ASSERT_EQ(run.exitCode, 0) << row.what << run.output;
+        Image image;
+        ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << row.what << run.output;
+        int ink = 0;
+        const int wrong = Image_CountWrong(image, [&](int x, int y) {
+            ink += image.At(x, y) != kBlack;
+            return y >= bandTop && y < bandBottom ? kBlack : image.At(x, y);
+        });
+        EXPECT_EQ(wrong, 0) << row.what << ": rows " << bandTop << " to " << bandBottom;
+        EXPECT_GT(ink, 50) << row.what;
+    }
 }
 
 // The three SDF shaders linked into blobs and written to SHDR.

@@ -149,7 +149,8 @@ uint32_t ExpectedScreen(int x, int y)
     return kBlack;
 }
 
-void WriteNineSliceGame(const std::string& path)
+// The controller draws with `controllerDraw` when one is given.
+void WriteNineSliceGame(const std::string& path, const std::string& controllerDraw = "")
 {
     datafile::DataFile file;
     datafile::GeneralChunk general;
@@ -172,13 +173,19 @@ void WriteNineSliceGame(const std::string& path)
     sprite.nineSlice = datafile::NineSliceRecord{4, 4, 4, 4, true, {0, 0, 0, 0, 0}};
     datafile::Sprites_AddChunk(file, {sprite}, entries);
     const std::string createCode = "push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\nexit.i\n";
-    WriteAssembledCode(file, {createCode, kShotAtThreeEndAtFiveStep},
-                       {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}}, 1);
+    std::vector<std::string> texts = {createCode, kShotAtThreeEndAtFiveStep};
+    std::vector<datafile::CodeEntry> code = {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}};
     datafile::ObjectRecord panel, controller;
     panel.name = "obj_panel";
     panel.sprite = 0;
     controller.name = "ctl";
     controller.events = {{0, 0, 0}, {3, 0, 1}};
+    if (!controllerDraw.empty()) {
+        texts.push_back(controllerDraw);
+        code.push_back({"qnl_Object_ctl_Draw_0", 2, 0, 0, 0});
+        controller.events.push_back({8, 0, 2});
+    }
+    WriteAssembledCode(file, texts, code, 1);
     datafile::Objects_AddChunk(file, {panel, controller}, 17);
     datafile::RoomRecord room;
     room.width = kScreenWidth;
@@ -198,6 +205,32 @@ TEST_F(MaskProgram, ANineSliceSpriteDrawnStretchedKeepsItsBordersAndMirrorsAbout
     ASSERT_EQ(image.width, kScreenWidth);
     ASSERT_EQ(image.height, kScreenHeight);
     EXPECT_EQ(Image_CountWrong(image, &ExpectedScreen), 0);
+}
+
+// The draws that place a frame by its parts or corners refuse a sprite
+// whose nine-slice drawing is on, as an uncaught error.
+TEST_F(MaskProgram, DrawsByPartsOrCornersRefuseANineSliceSprite)
+{
+    const Expr s = Int(0), f = Int(0);
+    const struct {
+        const char* draw;
+        Expr call;
+    } rows[] = {
+        {"draw_sprite_part", Call("draw_sprite_part", {s, f, Int(0), Int(0), Int(4), Int(4), Int(0), Int(0)})},
+        {"draw_sprite_tiled", Call("draw_sprite_tiled", {s, f, Int(0), Int(0)})},
+        {"draw_sprite_general", Call("draw_sprite_general", {s, f, Int(0), Int(0), Int(4), Int(4), Int(0), Int(0), Int(1), Int(1), Int(0),
+                                                             Int(0xFFFFFF), Int(0xFFFFFF), Int(0xFFFFFF), Int(0xFFFFFF), Int(1)})},
+        {"draw_sprite_pos", Call("draw_sprite_pos", {s, f, Int(0), Int(0), Int(8), Int(0), Int(8), Int(8), Int(0), Int(8), Int(1)})},
+    };
+    for (const auto& row : rows) {
+        WriteNineSliceGame(folder.File("game.win"), Do(row.call) + "exit.i\n");
+        const ProgramRun run = Run();
+        EXPECT_EQ(run.exitCode, 1) << row.draw << run.output;
+        const std::string errors = folder.Read("errors.txt");
+        EXPECT_NE(errors.find("FATAL ERROR:\n{\n  \"message\":\"This function can't be used to draw sprites that have nine-slice drawing enabled\""),
+                  std::string::npos)
+            << row.draw << errors;
+    }
 }
 
 TEST_F(MaskProgram, ATileModeArrayOfThreeIsAnUncaughtError)

@@ -89,6 +89,34 @@ TEST(ProfilerProgram, TheDumpLandsInTheSaveAreaEverySecondAndAtTheEnd)
         EXPECT_EQ(Find(entries, never), nullptr) << never;
 }
 
+// The draw event draws the block sprite once plainly and once scaled each
+// frame: each draw is one call of its own marker.
+TEST(ProfilerProgram, SpriteDrawsRunInsideTheirMarkers)
+{
+    TempFolder folder;
+    datafile::DataFile file;
+    AddOneRoomGame(file, 32, 32);
+    AddBlockSprite(file, 0xFF00FF00u);
+    const std::string draw = Do(Call("draw_sprite", {Int(0), Int(0), Int(2), Int(2)})) +
+                             Do(Call("draw_sprite_ext", {Int(0), Int(0), Int(10), Int(10), Int(2), Int(2), Int(0), Int(0xFFFFFF), Int(1)})) +
+                             "exit.i\n";
+    const std::string step = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\npush.g.v $n$ {imm=-5}\npush.i 60\n"
+                             "set.i.v {cmp=eq}\nbf done\ncall.i game_end {imm=0}\npopz.v\ndone: exit.i\n";
+    AddOneObjectRoom(file, {Store("n", Int(0)) + "exit.i\n", draw, step}, 32, 32);
+    file.WriteTo(folder.File("game.win"));
+    const std::string save = folder.File("save");
+    const ProgramRun run = RunProgram("env", folder.Path(),
+                                      {"XDG_DATA_HOME=" + save, QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-profiledump", "prof.txt"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string dump = folder.Read("save/TestGame/prof.txt");
+    const std::vector<DumpLine> entries = Entries(dump);
+    for (const char* name : {"[SpriteDraw]", "[SpriteDrawSimple]"}) {
+        const DumpLine* marker = Find(entries, name);
+        ASSERT_NE(marker, nullptr) << name << "\n" << dump;
+        EXPECT_NEAR(marker->callsPerFrame, 1.0, 0.05) << name << "\n" << dump;
+    }
+}
+
 TEST(ProfilerProgram, WithoutTheOptionNothingIsDumped)
 {
     TempFolder folder;

@@ -172,11 +172,12 @@ TEST(TextureGroupsProgram, DefinitionsSetTheSpritesAndDeletingRemovesThem)
         std::string message;
         std::vector<std::string> console; // debug lines, in order
     } cases[] = {
+        // The box is the definition's; the mode stays a new sprite's (automatic).
         {"defaults and a swapped box",
          {AddFromBuffer("grp", Json("{\"width\": 6, \"height\": 5, \"bbox_top\": 3, \"bbox_bottom\": 1, \"frames\": [{}, {}, 7]}")),
           Sprite("name"), Sprite("number"), Sprite("width"), Sprite("bbox_left"), Sprite("bbox_top"), Sprite("bbox_right"), Sprite("bbox_bottom"),
-          Sprite("speed")},
-         Report("undefined,\"spr_new\",2,6,0,1,5,3,30"),
+          Sprite("speed"), Sprite("bbox_mode")},
+         Report("undefined,\"spr_new\",2,6,0,1,5,3,30,0"),
          {}},
         {"deleting an added group deletes its sprites; data-file and unknown groups stay",
          {AddFromBuffer("grp", Json("{\"width\": 2, \"height\": 2}")), Call("sprite_exists", {Int(0)}),

@@ -205,6 +205,23 @@ TEST_F(RollbackProgram, ThreePlayersAreNamedByNumberAndOnlyTheFirstIsAUser)
     EXPECT_NE(run.output.find("Creating 3 player objects in room.\n"), std::string::npos) << run.output;
 }
 
+// Each player's avatar is a placeholder sprite: one 64 x 64 frame of a
+// circle, transparent, smoothed, colliding precisely, not preloaded.
+TEST_F(RollbackProgram, APlayersAvatarIsAPlaceholderCircle)
+{
+    const Expr avatar = Member(Call("rollback_get_info", {Int(1)}), "player_avatar_sprite");
+    const Expr info = Call("sprite_get_info", {avatar});
+    std::string step;
+    for (const char* member : {"width", "height", "num_subimages", "transparent", "smooth", "preload", "use_mask"})
+        step += Show(Member(info, member));
+    step += Do(Call("game_end", {})) + "exit.i\n";
+    RollbackGameSpec spec{CreateGame({Int(2)}), "exit.i\n", "exit.i\n"};
+    spec.controlStep = kCurrentFrame.code + "push.i 1\nset.i.v {cmp=eq}\nbf none\n" + step + "none: exit.i\n";
+    const ProgramRun run = Run(spec);
+    ASSERT_EQ(run.exitCode, 0) << run.output << Errors();
+    EXPECT_NE(run.output.find("64\n64\n1\n1\n1\n0\n1\n"), std::string::npos) << run.output;
+}
+
 TEST_F(RollbackProgram, MisuseRaisesTheBuiltInsMessages)
 {
     struct Case {

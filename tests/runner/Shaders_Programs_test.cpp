@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/AssembledCode.h"
 #include "common/PngImage.h"
 #include "datafile/Shaders.h"
 #include "runner/GameFixture.h"
@@ -137,6 +138,59 @@ TEST_F(ShadersProgram, AFormatThatCannotFeedTheShaderIsReportedOnceAndNotDrawn)
     Image image;
     ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
     EXPECT_EQ(Image_CountWrong(image, [](int, int) { return 0xFF000000u; }), 0);
+}
+
+// The room shows two views, each the whole room in a quarter of the window
+// (top left and bottom right), so a clear in the draw event covers only the
+// view's port, by a quad. Under a game shader that draws red the quad is
+// still the built-in pipeline's: the port turns blue, and the shader draws
+// red again after the clear.
+TEST_F(ShadersProgram, AClearOfAPartOfTheTargetIsNotDrawnByTheGameShader)
+{
+    const shaderblob::Pair pair = LinkedPair();
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.windowWidth = kWidth;
+    general.windowHeight = kHeight;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    datafile::Shaders_AddChunk(file, {{false, "sh_colour", 1, pair.vertex, pair.pixel, {"in_Position"}}});
+    // The draw event clears to blue under the shader, then submits the
+    // buffer's top-left 32 x 24 through it, which lies over the port's
+    // top-left quarter (the view shows the room at half size).
+    const std::string draw = Int(0) + Call("shader_set", 1) + Text("u_Colour") + Int(0) +
+                             "call.i shader_get_uniform {imm=2}\npop.v.v $u$ {imm=-5 noindex}\n" + Real(1) + Real(0) + Real(0) + Real(1) +
+                             "push.g.v $u$ {imm=-5}\n" + Call("shader_set_uniform_f", 5) + Int(0xFF0000) + Call("draw_clear", 1) + kSubmit +
+                             Call("shader_reset", 0) + "exit.i\n";
+    WriteAssembledCode(file, {CreateCode(true), draw, ShotThenEndStep(3, 5)},
+                       {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Draw_0", 1, 0, 0, 0}, {"qnl_Object_obj_Step_0", 2, 0, 0, 0}}, 1);
+    datafile::ObjectRecord object;
+    object.name = "obj";
+    object.events = {{0, 0, 0}, {8, 0, 1}, {3, 0, 2}};
+    datafile::Objects_AddChunk(file, {object}, 17);
+    datafile::RoomRecord room;
+    room.width = kWidth;
+    room.height = kHeight;
+    room.flags = 1;
+    room.views[0] = {true, 0, 0, kWidth, kHeight, 0, 0, kWidth / 2, kHeight / 2};
+    room.views[1] = {true, 0, 0, kWidth, kHeight, kWidth / 2, kHeight / 2, kWidth / 2, kHeight / 2};
+    room.instances = {PlacedInstance(0, 100001, 0, 0)};
+    datafile::Rooms_AddChunk(file, {room});
+    file.WriteTo(folder.File("game.win"));
+    setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+    const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-jsonErrors"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Image image;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+    ASSERT_EQ(image.width, kWidth);
+    EXPECT_EQ(Image_CountWrong(image,
+                               [](int x, int y) {
+                                   const bool first = x < kWidth / 2 && y < kHeight / 2, second = x >= kWidth / 2 && y >= kHeight / 2;
+                                   if (!first && !second) return 0xFF000000u;
+                                   const int u = x % (kWidth / 2), v = y % (kHeight / 2);
+                                   return u < kWidth / 4 && v < kHeight / 4 ? 0xFF0000FFu : 0xFFFF0000u;
+                               }),
+              0);
 }
 
 TEST_F(ShadersProgram, HeadlessRunsNoFrameAndSavesNothing)

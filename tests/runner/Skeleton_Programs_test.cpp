@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,7 +71,8 @@ protected:
     // Sprite 0 the skeleton (its page: red and green halves), sprite 1 a
     // 4 x 4 precise block; object 0 shows the skeleton at (32, 32), object
     // 1 an invisible wall of the block at (44, 30).
-    void WriteGame(const datafile::SkeletonPayload& skeleton)
+    // `afterAdd` runs in the create event once the skeleton file is added.
+    void WriteGame(const datafile::SkeletonPayload& skeleton, const std::string& afterAdd = "")
     {
         datafile::DataFile file;
         AddOneRoomGame(file, kSide, kSide);
@@ -84,7 +87,7 @@ protected:
 
         const std::string create = Store("n", Int(0)) + Store("updates", Int(0)) + SetSelf("image_speed", Int(0)) +
                                    Store("hero", Call("sprite_add", {Str("hero.json"), Int(0), Int(0), Int(0), Int(0), Int(0)})) +
-                                   Print("hero", {Call("sprite_exists", {Global("hero")})}) + "exit.i\n";
+                                   Print("hero", {Call("sprite_exists", {Global("hero")})}) + afterAdd + "exit.i\n";
         const std::string collisions = Print("point", {PointAt(32, 32), PointAt(24, 32), PointAt(40, 32), PointAt(45, 32)}) +
                                        Print("meeting", {MeetingAt(32, 32), MeetingAt(40, 32), MeetingAt(36, 32)});
         const std::string stepCode = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n" +
@@ -170,6 +173,41 @@ TEST_F(SkeletonPrograms, PosesFromImageIndexFireTheEventOnceAndAnswerCollisionsF
             }
         }
     }
+}
+
+// A skeleton added from its file collides by its box: an instance that
+// wears it as its mask takes the sprite's box, one pixel wider and higher
+// than the pose's (the box's right and bottom are inclusive). The hero's
+// one region spans -0.5..0.5 about the root.
+TEST_F(SkeletonPrograms, ASkeletonFromAFileCollidesByItsFullImageBox)
+{
+    std::filesystem::create_directories(folder.File("save/TestGame"));
+    const std::vector<uint8_t> png = EncodeFlatPng(2, 2, kGreen);
+    folder.Write("save/TestGame/hero.atlas", kHeroAtlas);
+    folder.Write("save/TestGame/hero.json", kHeroJson);
+    folder.Write("save/TestGame/hero.png", std::string(png.begin(), png.end()));
+    const Expr hero = Global("hero");
+    WriteGame(Payload(), SetSelf("mask_index", hero) +
+                             Print("mask", {Call("sprite_get_bbox_mode", {hero}), Call("sprite_get_bbox_left", {hero}), Call("sprite_get_bbox_top", {hero}),
+                                            Call("sprite_get_bbox_right", {hero}), Call("sprite_get_bbox_bottom", {hero}), Self("bbox_left"),
+                                            Self("bbox_top"), Self("bbox_right"), Self("bbox_bottom")}));
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> lines = LinesStartingWith(run.output, {"mask "});
+    ASSERT_EQ(lines.size(), 1u) << run.output;
+    std::istringstream in(lines[0].substr(5));
+    int mode = 0;
+    double box[4] = {}, instance[4] = {};
+    in >> mode >> box[0] >> box[1] >> box[2] >> box[3] >> instance[0] >> instance[1] >> instance[2] >> instance[3];
+    ASSERT_FALSE(in.fail()) << lines[0];
+    EXPECT_EQ(mode, 1);
+    // The pose's box keeps whole edges, cut toward zero.
+    for (double edge : box) EXPECT_EQ(edge, std::trunc(edge)) << lines[0];
+    // The instance stands at (32, 32); the sprite's origin is (0, 0).
+    EXPECT_EQ(instance[0], 32 + box[0]) << lines[0];
+    EXPECT_EQ(instance[1], 32 + box[1]) << lines[0];
+    EXPECT_EQ(instance[2], 32 + box[2] + 1) << lines[0];
+    EXPECT_EQ(instance[3], 32 + box[3] + 1) << lines[0];
 }
 
 TEST_F(SkeletonPrograms, AJsonLengthPastTheChunkPrintsTheFailureAndUnscramblesNothing)

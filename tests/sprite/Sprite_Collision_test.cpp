@@ -322,7 +322,10 @@ TEST_F(MaskBuilder, TheBoxFromTheFramesFollowsTheModeAndTheRadiusTheOrigin)
     } rows[] = {
         {"automatic: the opaque pixels of every frame", SPRITE_BBOX_AUTOMATIC, true, 2, {1, 0, 3, 2}},
         {"full image", SPRITE_BBOX_FULL_IMAGE, true, 2, {0, 0, 3, 3}},
-        {"not transparent: the full image", SPRITE_BBOX_AUTOMATIC, false, 2, {0, 0, 3, 3}},
+        // The automatic box follows the frames' own alpha whether or not
+        // the background was made transparent.
+        {"not transparent, automatic: the opaque pixels", SPRITE_BBOX_AUTOMATIC, false, 2, {1, 0, 3, 2}},
+        {"not transparent, full image", SPRITE_BBOX_FULL_IMAGE, false, 2, {0, 0, 3, 3}},
         {"manual: unchanged", SPRITE_BBOX_MANUAL, true, 2, {7, 7, 7, 7}},
         {"no frames", SPRITE_BBOX_AUTOMATIC, true, 0, {0, 0, 0, 0}},
     };

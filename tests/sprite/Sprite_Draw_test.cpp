@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -129,6 +131,79 @@ TEST_F(SpriteDraw, ASpriteOutsideTheViewIsCulledSilentlyUnlessCullingIsOff)
     g_SpriteCullDisabled = false;
     EXPECT_EQ(Drawn().size(), 6u);
     EXPECT_EQ(console.Debug(), "");
+}
+
+// A part drawn by DrawGeneral is culled by the circle around its turned,
+// scaled rectangle; the view is 64 x 48.
+TEST_F(SpriteDraw, AGeneralDrawIsCulledByTheCircleAroundItsTurnedRectangle)
+{
+    ConsoleCapture console;
+    const uint32_t white[4] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+    const struct {
+        const char* name;
+        float x, scale, angle;
+        bool drawn;
+    } kCases[] = {
+        {"right of the view", 70, 1, 0, false},
+        {"outside, its circle reaching in", 64.5f, 1, 0, true},
+        {"turned back into the view", 66, 1, 180, true},
+        {"scaled, right of the view", 76, 4, 0, false},
+        {"scaled and turned back in", 76, 4, 180, true},
+    };
+    for (const auto& c : kCases) {
+        sprite.DrawGeneral(0, 0, 0, 4, 4, c.x, 10, c.scale, c.scale, c.angle, white, 1);
+        EXPECT_EQ(Drawn().size(), c.drawn ? 6u : 0u) << c.name;
+    }
+    g_SpriteCullDisabled = true;
+    sprite.DrawGeneral(0, 0, 0, 4, 4, 70, 10, 1, 1, 0, white, 1);
+    g_SpriteCullDisabled = false;
+    EXPECT_EQ(Drawn().size(), 6u) << "culling off";
+    EXPECT_EQ(console.Debug(), "");
+}
+
+// Each method names itself in its failure: through an entry whose page is
+// missing, and through a page id that names no page.
+TEST_F(SpriteDraw, EachMethodPrintsItsOwnNumberWhenItsPageFails)
+{
+    ConsoleCapture console;
+    const uint32_t white[4] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+    const float corners[8] = {1, 1, 5, 1, 5, 5, 1, 5};
+    CInstance instance(10, 10, 2, 0, false);
+    const struct {
+        const char* method;
+        std::function<void()> draw;
+        const char* entryFailed;
+        const char* pageFailed;
+    } kCases[] = {
+        {"Draw", [&] { sprite.Draw(0, 10, 10, 1, 1, 0, 0xFFFFFF, 1); }, "", ""},
+        {"DrawInstance", [&] { sprite.DrawInstance(&instance); }, "(3) ", "(4) "},
+        {"DrawPos", [&] { sprite.DrawPos(0, corners, 0xFFFFFF, 1); }, "(5) ", nullptr},
+        {"DrawSimple", [&] { sprite.DrawSimple(0, 10, 10); }, "(7) ", "(6) "},
+        {"DrawInstanceSimple", [&] { sprite.DrawInstanceSimple(&instance); }, "(9) ", "(8) "},
+        {"DrawStretched", [&] { sprite.DrawStretched(0, 10, 10, 8, 8, 0xFFFFFF, 1); }, "(10) ", "(11) "},
+        {"DrawPart", [&] { sprite.DrawPart(0, 0, 0, 4, 4, 10, 10, 1, 1, 0xFFFFFF, 1); }, "(12) ", "(13) "},
+        {"DrawGeneral", [&] { sprite.DrawGeneral(0, 0, 0, 4, 4, 10, 10, 1, 1, 0, white, 1); }, "(14) ", "(15) "},
+        {"DrawTiled", [&] { sprite.DrawTiled(0, 0, 0, 1, 1, true, true, 0, 0, 64, 48, 0xFFFFFF, 1); }, "(16) ", "(17) "},
+    };
+    const int32_t pages[1] = {-1};
+    for (const auto& c : kCases) {
+        entries[0].page = 999; // no such page
+        sprite.m_frameEntries = frames;
+        sprite.m_framePages = nullptr;
+        c.draw();
+        EXPECT_EQ(console.Debug(), std::string("Error attempting to draw sprite ") + c.entryFailed + "spr\n") << c.method;
+        console.Clear();
+        sprite.m_frameEntries = nullptr;
+        sprite.m_framePages = pages;
+        sprite.m_framePageCount = 1;
+        c.draw();
+        // Free corners need an entry: without one nothing is drawn or said.
+        EXPECT_EQ(console.Debug(), c.pageFailed == nullptr ? std::string() : std::string("Error attempting to draw sprite ") + c.pageFailed + "spr\n")
+            << c.method;
+        console.Clear();
+    }
+    sprite.m_framePages = nullptr;
+    EXPECT_TRUE(Drawn().empty());
 }
 
 TEST_F(SpriteDraw, CullingFollowsEachChangeOfTheWorldMatrixScale)

@@ -1,9 +1,11 @@
 // Writes the built-in default font's record as a C++ source: characters 32
-// to 127 of a monospaced TrueType face rasterised into a 256 x 128 RGBA PNG
-// (16 columns by 6 rows of 16 x 21 cells) and the table of their glyphs.
-// Every glyph is a whole cell high (21, measured from the line top) and
-// advances 9 pixels; each ink box keeps two clear columns at the cell's
-// left so that the one-texel border a glyph quad samples stays empty.
+// to 127 of a monospaced TrueType face rasterised into a 256 x 140 RGBA PNG
+// (16 columns by 6 rows of 16 x 21 cells, two clear rows above, between and
+// below the rows of cells) and the table of their glyphs. Every glyph is a
+// whole cell high (21, measured from the line top) and advances 9 pixels;
+// each ink box keeps two clear columns at the cell's left and one at its
+// right. A scaled or turned glyph quad samples up to two texels past its
+// box, so every glyph has at least two clear texels on every side.
 //
 // Usage: builtinfont_gen FONT.ttf OUT.cpp
 #include <algorithm>
@@ -16,10 +18,11 @@
 
 namespace {
 
-constexpr int kWidth = 256, kHeight = 128;
-constexpr int kColumns = 16, kCellWidth = 16, kCellHeight = 21;
+constexpr int kColumns = 16, kRows = 6, kCellWidth = 16, kCellHeight = 21, kRowGap = 2;
+constexpr int kWidth = kColumns * kCellWidth, kHeight = kRowGap + kRows * (kCellHeight + kRowGap);
 constexpr int kPixelSize = 15, kBaseline = 16, kShift = 9, kInkLeft = 2;
 constexpr int kFirst = 32, kCount = 96;
+static_assert(kRows * kColumns >= kCount, "every character has a cell");
 
 struct Glyph {
     int ch, x, y, w, h, shift, offset;
@@ -33,7 +36,7 @@ bool Rasterise(const char* fontPath, std::vector<uint8_t>& png, std::vector<Glyp
     fontraster::RgbaPage page(kWidth, kHeight);
     for (int j = 0; j < kCount; ++j) {
         const int ch = kFirst + j;
-        const int cellX = (j % kColumns) * kCellWidth, cellY = (j / kColumns) * kCellHeight;
+        const int cellX = (j % kColumns) * kCellWidth, cellY = kRowGap + (j / kColumns) * (kCellHeight + kRowGap);
         Glyph g{ch, cellX + kInkLeft, cellY, 0, kCellHeight, kShift, 0};
         fontraster::GlyphBitmap bitmap;
         if (face.Render(uint32_t(ch), &bitmap)) {
