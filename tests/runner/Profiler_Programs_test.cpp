@@ -106,7 +106,7 @@ TEST(ProfilerProgram, SpriteDrawsRunInsideTheirMarkers)
     file.WriteTo(folder.File("game.win"));
     const std::string save = folder.File("save");
     const ProgramRun run = RunProgram("env", folder.Path(),
-                                      {"XDG_DATA_HOME=" + save, QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-profiledump", "prof.txt"});
+                                      {"XDG_DATA_HOME=" + save, QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-profiledump", "prof.txt", "1"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string dump = folder.Read("save/TestGame/prof.txt");
     const std::vector<DumpLine> entries = Entries(dump);
