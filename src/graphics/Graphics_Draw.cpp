@@ -435,14 +435,7 @@ void DrawCursor()
 {
     CSprite* sprite = Sprite_Get(g_CursorSprite);
     if (sprite == nullptr) return;
-    GRMatrix view;
-    GRMatrix projection;
-    Matrix_Identity(&view);
-    view.m[12] = -float(g_BackBufferWidth / 2);
-    view.m[13] = -float(g_BackBufferHeight / 2);
-    view.m[14] = 16000.0f;
-    Matrix_BuildOrtho(&projection, float(g_BackBufferWidth), -float(g_BackBufferHeight), 1.0f, 32000.0f);
-    GR_Matrix_SetWorldViewProjection(nullptr, view.m, projection.m);
+    GR_Matrix_SetBackBufferSpace();
     // The cursor is drawn wherever the mouse is, whatever the view shows.
     const bool cullWasDisabled = g_SpriteCullDisabled;
     g_SpriteCullDisabled = true;

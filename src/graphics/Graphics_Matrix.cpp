@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/Graphics_StaticState.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/DeferredScreenM.h"
@@ -264,6 +265,18 @@ void GR_Matrix_SetWorldViewProjection(const float* world, const float* view, con
     if (view != nullptr) Store(MATRIX_VIEW, view);
     if (projection != nullptr) Store(MATRIX_PROJECTION, projection);
     Recompute(world != nullptr || view != nullptr);
+}
+
+void GR_Matrix_SetBackBufferSpace()
+{
+    GRMatrix view;
+    GRMatrix projection;
+    Matrix_Identity(&view);
+    view.m[12] = -float(g_BackBufferWidth / 2);
+    view.m[13] = -float(g_BackBufferHeight / 2);
+    view.m[14] = 16000.0f;
+    Matrix_BuildOrtho(&projection, float(g_BackBufferWidth), -float(g_BackBufferHeight), 1.0f, 32000.0f);
+    GR_Matrix_SetWorldViewProjection(nullptr, view.m, projection.m);
 }
 
 namespace {

@@ -73,6 +73,9 @@ void GR_Matrix_Set(int32_t index, const float m[16]);
 // Each may be null (the stored one stays); the products are recomputed.
 // With a device the pending batch is drawn first.
 void GR_Matrix_SetWorldViewProjection(const float* world, const float* view, const float* projection);
+// View and projection that map back-buffer pixels one to one, top row
+// first: what is drawn over the whole window (the cursor, virtual keys).
+void GR_Matrix_SetBackBufferSpace();
 // Set when view or projection is written; the frustum code clears it.
 extern bool g_ViewProjectionChanged;
 

@@ -663,13 +663,7 @@ public:
     WindowOverlay()
     {
         GR_Matrix_SaveTransforms(&m_saved);
-        GRMatrix view, projection;
-        Matrix_Identity(&view);
-        view.m[12] = -float(g_BackBufferWidth / 2);
-        view.m[13] = -float(g_BackBufferHeight / 2);
-        view.m[14] = 16000.0f;
-        Matrix_BuildOrtho(&projection, float(g_BackBufferWidth), -float(g_BackBufferHeight), 1.0f, 32000.0f);
-        GR_Matrix_SetWorldViewProjection(nullptr, view.m, projection.m);
+        GR_Matrix_SetBackBufferSpace();
     }
     ~WindowOverlay()
     {
