@@ -86,7 +86,7 @@ TEST_F(SessionEvents, EachCodePrintsItsLineAndMakesItsChange)
         game.eventId = -1;
         ConsoleCapture capture;
         // A player layer for the player who joins (no player object: none is made).
-        if (c.event.code == 1016) Layer_Create(&room, 0, "Instances", 0);
+        if (c.event.code == 1016) Layer_Create(&room, 0, "Instances", LAYER_KIND_ROOM);
         RollbackEvent event = c.event;
         EXPECT_TRUE(Rollback_GetListener()->OnEvent(&event));
         EXPECT_EQ(capture.Debug().substr(0, std::strlen(c.line)), c.line);

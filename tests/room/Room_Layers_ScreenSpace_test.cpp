@@ -40,7 +40,8 @@ protected:
     void TearDown() override
     {
         g_CameraManager.DestroyCamera(camera->m_id);
-        room.RemoveAllLayers();
+        // No room follows, so the UI layers go with the others.
+        room.RemoveAllLayers(false);
         g_RunRoom = nullptr;
         g_CurrentView = 0;
         g_PortScaleX = g_PortScaleY = 1.0f;
