@@ -422,6 +422,12 @@ void F_VertexCreateBufferFromBufferExt(RValue& result, CInstance*, CInstance*, i
     CreateFromBuffer(result, "vertex_create_buffer_from_buffer_ext", argc, 4, args, true);
 }
 
+// A copy whose end lies beyond this would pass the 32-bit lengths and
+// vertex counts of a vertex buffer (and wrap the end it grows to).
+constexpr int64_t kLargestVertexBytes = INT32_MAX;
+
+bool EndsBeyondLargest(int64_t at, int64_t bytes) { return at > kLargestVertexBytes - bytes; }
+
 // The content's new end after a copy into a vertex buffer.
 void CopyInto(VertexBuffer* vb, uint32_t at, const uint8_t* from, uint32_t bytes, uint32_t stride)
 {
@@ -469,6 +475,7 @@ void F_VertexUpdateBufferFromBuffer(RValue& result, CInstance*, CInstance*, int3
     const int64_t used = int64_t(source->m_UsedSize);
     const int64_t bytes = std::min(size >= 0 ? size : used, used - sourceOffset);
     if (bytes <= 0) return;
+    if (EndsBeyondLargest(destination, bytes)) return RaiseScriptError("%sdestination range is too large", p);
     if (!OnElementBoundary(format, uint32_t(destination))) return RaiseScriptError("%sdestination offset must be aligned to a vertex element", p);
     if (!OnElementBoundary(format, uint32_t(destination + bytes))) return RaiseScriptError("%sdestination size must be aligned to a vertex element", p);
     CopyInto(vb, uint32_t(destination), source->m_pAlignedData + sourceOffset, uint32_t(bytes), uint32_t(format->stride));
@@ -502,6 +509,8 @@ void F_VertexUpdateBufferFromVertex(RValue& result, CInstance*, CInstance*, int3
     const int64_t count = argc > 4 ? Arg_GetInt64(args, 4) : written;
     const int64_t bytes = std::min(count * stride, written * stride - sourceVertex * stride);
     if (bytes <= 0) return;
+    if (destinationVertex > kLargestVertexBytes / std::max<int64_t>(stride, 1) || EndsBeyondLargest(destinationVertex * stride, bytes))
+        return RaiseScriptError("%sdestination range is too large", p);
     CopyInto(destination, uint32_t(destinationVertex * stride), source->data + sourceVertex * stride, uint32_t(bytes), uint32_t(stride));
 }
 
