@@ -619,7 +619,9 @@ void VertexBuffer_Submit(int32_t index, int32_t kind, int64_t texture, int32_t f
 {
     VertexBuffer* vb = VertexBuffer_Get(index);
     if (index < 0 || index >= g_VertexBufferCount) return RaiseScriptError("Vertex Submit being passed an invalid buffer index");
-    if (vb == nullptr) return;
+    // The release-mode and compiled callers pass the first vertex unchecked:
+    // vertices before the buffer's start are not its own to draw.
+    if (vb == nullptr || first < 0) return;
     const int32_t whole = VertexBuffer_WholeVertices(vb);
     int32_t vertices = count == -1 ? whole : count;
     if (int64_t(first) + vertices > whole) vertices = whole - first;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/PngImage.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
 #include "runner/VertexBufferProgram.h"
@@ -69,6 +70,37 @@ TEST(VertexBuffersProgram, CopiesInsideTheLengthGrowTheBuffer)
     const ProgramRun run = RunDraw(folder, draw);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("\n7\n8\n"), std::string::npos) << run.output;
+}
+
+// Release mode leaves out the checks of vertex_submit_ext, so the offset
+// reaches the submit unchecked: vertices before the buffer's start are
+// never read, and nothing is drawn.
+TEST(VertexBuffersProgram, SubmitsFromBeforeTheStartDrawNothingInReleaseMode)
+{
+    const std::string release = Do(Call("qnl_release_mode", {Bool(true)}));
+    const std::string frozen = Store("o", Call("vertex_create_buffer", {})) +
+                               Do(Call("vertex_update_buffer_from_vertex", {kOtherVertices, Int(0), kVertexBuffer})) +
+                               Do(Call("vertex_freeze", {kOtherVertices}));
+    const struct {
+        const char* name;
+        std::string draw;
+    } kCases[] = {
+        {"buffer in memory", release + Do(Call("vertex_submit_ext", {kVertexBuffer, Int(4), Int(-1), Int(-100000000), Int(-1)}))},
+        {"just before the start", release + Do(Call("vertex_submit_ext", {kVertexBuffer, Int(4), Int(-1), Int(-1), Int(-1)}))},
+        {"frozen buffer", frozen + release + Do(Call("vertex_submit_ext", {kOtherVertices, Int(4), Int(-1), Int(-100000000), Int(-1)})) +
+                              Do(Call("vertex_delete_buffer", {kOtherVertices}))},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        vbprogram::WriteGame(folder.File("game.win"), {vbprogram::CreateCode(true), c.draw + "exit.i\n", ShotThenEndStep(3, 5)});
+        setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+        const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-jsonErrors"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        Image screen;
+        ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &screen)) << run.output;
+        EXPECT_EQ(Image_CountWrong(screen, [](int, int) { return 0xFF000000u; }), 0);
+    }
 }
 
 } // namespace vertex_buffers_programs
