@@ -507,34 +507,6 @@ void Surface_DrawTiledExt(int32_t id, float x, float y, float xscale, float ysca
         GR_TexturePage_DrawTiled(page, 0, 0, x, y, xscale, yscale, tileH, tileV, regionLeft, regionTop, regionWidth, regionHeight, colour, alpha);
 }
 
-namespace {
-
-// The rectangle's pixels with whatever lies outside the texture left
-// transparent black; null when nothing could be read.
-uint8_t* ReadRectPadded(GRTexture* texture, int32_t x, int32_t y, int32_t width, int32_t height)
-{
-    const int32_t left = std::max(x, 0);
-    const int32_t top = std::max(y, 0);
-    const int32_t right = int32_t(std::min<int64_t>(int64_t(x) + width, texture->width));
-    const int32_t bottom = int32_t(std::min<int64_t>(int64_t(y) + height, texture->height));
-    auto* pixels = static_cast<uint8_t*>(MEM_ALLOC(size_t(width) * size_t(height) * 4));
-    std::memset(pixels, 0, size_t(width) * size_t(height) * 4);
-    if (left >= right || top >= bottom) return pixels;
-    uint8_t* inside = GR_Texture_ReadRect(texture, left, top, right - left, bottom - top);
-    if (inside == nullptr) {
-        MEM_FREE(pixels);
-        return nullptr;
-    }
-    const size_t rowBytes = size_t(right - left) * 4;
-    for (int32_t row = top; row < bottom; ++row) {
-        std::memcpy(pixels + (size_t(row - y) * size_t(width) + size_t(left - x)) * 4, inside + size_t(row - top) * rowBytes, rowBytes);
-    }
-    MEM_FREE(inside);
-    return pixels;
-}
-
-} // namespace
-
 CBitmap32* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     GRTexture* texture = Surface_Exists(id) ? TexturePage_GetTexture(Surface_GetTexturePage(id)) : nullptr;
@@ -548,13 +520,16 @@ CBitmap32* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t 
     // device could hold as a texture is allocated for it.
     const int32_t limit = g_pGraphicsDevice != nullptr ? g_pGraphicsDevice->MaxTextureSize() : 0;
     if (width <= 0 || height <= 0 || width > limit || height > limit) return nullptr;
+    // The read leaves what lies outside the texture transparent black.
+    uint8_t* pixels = GR_Texture_ReadRect(texture, x, y, width, height);
     const bool inside = x >= 0 && y >= 0 && int64_t(x) + width <= texture->width && int64_t(y) + height <= texture->height;
-    uint8_t* pixels = nullptr;
-    if (inside) {
-        pixels = GR_Texture_ReadRect(texture, x, y, width, height);
-    } else {
+    if (!inside) {
         g_OutputConsole.Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x, y, width, height);
-        pixels = ReadRectPadded(texture, x, y, width, height);
+        // Nothing of the rectangle lies on the surface.
+        if (pixels == nullptr) {
+            pixels = static_cast<uint8_t*>(MEM_ALLOC(size_t(width) * size_t(height) * 4));
+            std::memset(pixels, 0, size_t(width) * size_t(height) * 4);
+        }
     }
     if (pixels == nullptr) return nullptr;
     auto* bitmap = new CBitmap32(width, height, 0);
