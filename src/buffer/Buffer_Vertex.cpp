@@ -378,6 +378,10 @@ void F_VertexBufferExists(RValue& result, CInstance*, CInstance*, int32_t, RValu
     Value_InitBool(&result, exists);
 }
 
+// A copy whose end lies beyond this would pass the 32-bit lengths and
+// vertex counts of a vertex buffer (and wrap the end it grows to).
+constexpr int64_t kLargestVertexBytes = INT32_MAX;
+
 // vertex_create_buffer_from_buffer(_ext): the ext form copies count vertices
 // from the source offset.
 void CreateFromBuffer(RValue& result, const char* name, int32_t argc, int32_t wantArgc, const RValue* args, bool ext)
@@ -397,6 +401,8 @@ void CreateFromBuffer(RValue& result, const char* name, int32_t argc, int32_t wa
     const bool wraps = source->m_Type == 2;
     if (ext && (offset < 0 || count < 0 || (!wraps && offset + bytes > int64_t(source->m_Size))))
         return RaiseScriptError("%s: specified range is outside the buffer", name);
+    // A wrapping buffer can be read round and round, past any length.
+    if (bytes > kLargestVertexBytes) return RaiseScriptError("%s: specified range is too large", name);
     const int32_t index = VertexBuffer_Create(uint32_t(ext ? std::max<int64_t>(bytes, 1) : std::max<int64_t>(bytes, 256)));
     VertexBuffer* vb = VertexBuffer_Get(index);
     if (vb == nullptr) return RaiseScriptError("%s: could not create vertex buffer", name);
@@ -421,10 +427,6 @@ void F_VertexCreateBufferFromBufferExt(RValue& result, CInstance*, CInstance*, i
 {
     CreateFromBuffer(result, "vertex_create_buffer_from_buffer_ext", argc, 4, args, true);
 }
-
-// A copy whose end lies beyond this would pass the 32-bit lengths and
-// vertex counts of a vertex buffer (and wrap the end it grows to).
-constexpr int64_t kLargestVertexBytes = INT32_MAX;
 
 bool EndsBeyondLargest(int64_t at, int64_t bytes) { return at > kLargestVertexBytes - bytes; }
 

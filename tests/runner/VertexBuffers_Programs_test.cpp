@@ -1,8 +1,9 @@
 // Vertex-buffer copies end to end: `quarnel` runs a data file whose object
 // holds the two-triangle vertex buffer ($vb$, 12-byte vertices) and copies
-// into it from a byte buffer and from a second vertex buffer. A destination
-// whose end does not fit a vertex buffer's 32-bit length ends the game with
-// an error instead of writing beyond the buffer's memory.
+// into it from a byte buffer and from a second vertex buffer. A copy whose
+// end does not fit a vertex buffer's 32-bit length (a wrapping byte buffer
+// can be read round and round) ends the game with an error instead of
+// writing beyond the buffer's memory.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,6 +45,10 @@ TEST(VertexBuffersProgram, CopiesWhoseEndPassesTheLargestLengthAreRefused)
         {"bytes at the last whole vertex",
          Do(Call("vertex_update_buffer_from_buffer", {kVertexBuffer, Real(357913941.0 * 12), kBytes})),
          "vertex_update_buffer_from_buffer: destination range is too large"},
+        {"wrapping bytes past the largest length",
+         Store("w", Call("buffer_create", {Int(64), Int(2), Int(1)})) +
+             Do(Call("vertex_create_buffer_from_buffer_ext", {Global("w"), Global("fmt"), Int(0), Int(357913942)})),
+         "vertex_create_buffer_from_buffer_ext: specified range is too large"},
         {"vertices at the last whole vertex",
          Do(Call("vertex_update_buffer_from_vertex", {kVertexBuffer, Int(357913941), kOtherVertices, Int(0), Int(1)})),
          "vertex_update_buffer_from_vertex: destination range is too large"},
