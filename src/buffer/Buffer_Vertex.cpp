@@ -509,7 +509,11 @@ void F_VertexUpdateBufferFromVertex(RValue& result, CInstance*, CInstance*, int3
     const int64_t stride = format->stride;
     const int64_t written = VertexBuffer_WholeVertices(source);
     const int64_t count = argc > 4 ? Arg_GetInt64(args, 4) : written;
-    const int64_t bytes = std::min(count * stride, written * stride - sourceVertex * stride);
+    // Counted in vertices before the bytes: a script's huge vertex numbers
+    // would overflow as bytes.
+    const int64_t vertices = std::min(count, written - sourceVertex);
+    if (vertices <= 0) return;
+    const int64_t bytes = vertices * stride;
     if (bytes <= 0) return;
     if (destinationVertex > kLargestVertexBytes / std::max<int64_t>(stride, 1) || EndsBeyondLargest(destinationVertex * stride, bytes))
         return RaiseScriptError("%sdestination range is too large", p);

@@ -12,6 +12,7 @@
 #include "common/PngImage.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
+#include "runner/ScriptPrint.h"
 #include "runner/VertexBufferProgram.h"
 
 namespace vertex_buffers_programs {
@@ -59,6 +60,31 @@ TEST(VertexBuffersProgram, CopiesWhoseEndPassesTheLargestLengthAreRefused)
         const ProgramRun run = RunDraw(folder, kSources + c.copy);
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find("\"message\":\"" + std::string(c.message) + "\""), std::string::npos) << run.output;
+    }
+}
+
+// Vertex numbers too large to count in bytes: a source vertex beyond the
+// source copies nothing, a count beyond it copies every vertex there is.
+TEST(VertexBuffersProgram, HugeVertexNumbersCountAsVerticesNotBytes)
+{
+    const Expr huge = Real(4611686018427387904.0); // 2^62: times 12 wraps to 0
+    const Expr fresh{"push.g.v $d$ {imm=-5}\n"};
+    const struct {
+        const char* name;
+        std::vector<Expr> args;
+        const char* count;
+    } kCases[] = {
+        {"source vertex", {fresh, Int(0), kVertexBuffer, huge}, "0"},
+        {"count", {fresh, Int(0), kVertexBuffer, Int(0), huge}, "6"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string draw = Store("d", Call("vertex_create_buffer", {})) + Do(Call("vertex_update_buffer_from_vertex", c.args)) +
+                                 Print("copied", {Call("vertex_get_number", {fresh})}) + Do(Call("vertex_delete_buffer", {fresh}));
+        const ProgramRun run = RunDraw(folder, draw);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("copied " + std::string(c.count) + "\n"), std::string::npos) << run.output;
     }
 }
 
