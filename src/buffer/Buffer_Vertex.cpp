@@ -378,6 +378,10 @@ void F_VertexBufferExists(RValue& result, CInstance*, CInstance*, int32_t, RValu
     Value_InitBool(&result, exists);
 }
 
+// A copy whose end lies beyond this would pass the 32-bit lengths and
+// vertex counts of a vertex buffer (and wrap the end it grows to).
+constexpr int64_t kLargestVertexBytes = INT32_MAX;
+
 // vertex_create_buffer_from_buffer(_ext): the ext form copies count vertices
 // from the source offset.
 void CreateFromBuffer(RValue& result, const char* name, int32_t argc, int32_t wantArgc, const RValue* args, bool ext)
@@ -397,6 +401,8 @@ void CreateFromBuffer(RValue& result, const char* name, int32_t argc, int32_t wa
     const bool wraps = source->m_Type == 2;
     if (ext && (offset < 0 || count < 0 || (!wraps && offset + bytes > int64_t(source->m_Size))))
         return RaiseScriptError("%s: specified range is outside the buffer", name);
+    // A wrapping buffer can be read round and round, past any length.
+    if (bytes > kLargestVertexBytes) return RaiseScriptError("%s: specified range is too large", name);
     const int32_t index = VertexBuffer_Create(uint32_t(ext ? std::max<int64_t>(bytes, 1) : std::max<int64_t>(bytes, 256)));
     VertexBuffer* vb = VertexBuffer_Get(index);
     if (vb == nullptr) return RaiseScriptError("%s: could not create vertex buffer", name);
@@ -421,6 +427,8 @@ void F_VertexCreateBufferFromBufferExt(RValue& result, CInstance*, CInstance*, i
 {
     CreateFromBuffer(result, "vertex_create_buffer_from_buffer_ext", argc, 4, args, true);
 }
+
+bool EndsBeyondLargest(int64_t at, int64_t bytes) { return at > kLargestVertexBytes - bytes; }
 
 // The content's new end after a copy into a vertex buffer.
 void CopyInto(VertexBuffer* vb, uint32_t at, const uint8_t* from, uint32_t bytes, uint32_t stride)
@@ -469,6 +477,7 @@ void F_VertexUpdateBufferFromBuffer(RValue& result, CInstance*, CInstance*, int3
     const int64_t used = int64_t(source->m_UsedSize);
     const int64_t bytes = std::min(size >= 0 ? size : used, used - sourceOffset);
     if (bytes <= 0) return;
+    if (EndsBeyondLargest(destination, bytes)) return RaiseScriptError("%sdestination range is too large", p);
     if (!OnElementBoundary(format, uint32_t(destination))) return RaiseScriptError("%sdestination offset must be aligned to a vertex element", p);
     if (!OnElementBoundary(format, uint32_t(destination + bytes))) return RaiseScriptError("%sdestination size must be aligned to a vertex element", p);
     CopyInto(vb, uint32_t(destination), source->m_pAlignedData + sourceOffset, uint32_t(bytes), uint32_t(format->stride));
@@ -500,8 +509,14 @@ void F_VertexUpdateBufferFromVertex(RValue& result, CInstance*, CInstance*, int3
     const int64_t stride = format->stride;
     const int64_t written = VertexBuffer_WholeVertices(source);
     const int64_t count = argc > 4 ? Arg_GetInt64(args, 4) : written;
-    const int64_t bytes = std::min(count * stride, written * stride - sourceVertex * stride);
+    // Counted in vertices before the bytes: a script's huge vertex numbers
+    // would overflow as bytes.
+    const int64_t vertices = std::min(count, written - sourceVertex);
+    if (vertices <= 0) return;
+    const int64_t bytes = vertices * stride;
     if (bytes <= 0) return;
+    if (destinationVertex > kLargestVertexBytes / std::max<int64_t>(stride, 1) || EndsBeyondLargest(destinationVertex * stride, bytes))
+        return RaiseScriptError("%sdestination range is too large", p);
     CopyInto(destination, uint32_t(destinationVertex * stride), source->data + sourceVertex * stride, uint32_t(bytes), uint32_t(stride));
 }
 
@@ -610,7 +625,9 @@ void VertexBuffer_Submit(int32_t index, int32_t kind, int64_t texture, int32_t f
 {
     VertexBuffer* vb = VertexBuffer_Get(index);
     if (index < 0 || index >= g_VertexBufferCount) return RaiseScriptError("Vertex Submit being passed an invalid buffer index");
-    if (vb == nullptr) return;
+    // The release-mode and compiled callers pass the first vertex unchecked:
+    // vertices before the buffer's start are not its own to draw.
+    if (vb == nullptr || first < 0) return;
     const int32_t whole = VertexBuffer_WholeVertices(vb);
     int32_t vertices = count == -1 ? whole : count;
     if (int64_t(first) + vertices > whole) vertices = whole - first;

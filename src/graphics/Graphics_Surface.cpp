@@ -516,11 +516,21 @@ CBitmap32* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t 
                                Surface_FormatName(SURFACE_RGBA8));
         return nullptr;
     }
-    if (x < 0 || y < 0 || width <= 0 || height <= 0 || int64_t(x) + width > Surface_GetWidth(id) || int64_t(y) + height > Surface_GetHeight(id)) {
-        g_OutputConsole.Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x, y, width, height);
-        return nullptr;
-    }
+    // The rectangle's size comes from a script: no image larger than the
+    // device could hold as a texture is allocated for it.
+    const int32_t limit = g_pGraphicsDevice != nullptr ? g_pGraphicsDevice->MaxTextureSize() : 0;
+    if (width <= 0 || height <= 0 || width > limit || height > limit) return nullptr;
+    // The read leaves what lies outside the texture transparent black.
     uint8_t* pixels = GR_Texture_ReadRect(texture, x, y, width, height);
+    const bool inside = x >= 0 && y >= 0 && int64_t(x) + width <= texture->width && int64_t(y) + height <= texture->height;
+    if (!inside) {
+        g_OutputConsole.Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x, y, width, height);
+        // Nothing of the rectangle lies on the surface.
+        if (pixels == nullptr) {
+            pixels = static_cast<uint8_t*>(MEM_ALLOC(size_t(width) * size_t(height) * 4));
+            std::memset(pixels, 0, size_t(width) * size_t(height) * 4);
+        }
+    }
     if (pixels == nullptr) return nullptr;
     auto* bitmap = new CBitmap32(width, height, 0);
     std::memcpy(bitmap->GetBits()->pixels, pixels, size_t(width) * size_t(height) * 4);

@@ -421,19 +421,27 @@ TEST_F(DynamicSprites, SurfaceRectanglesBecomeSpritesAndFrames)
                              Print("made", Sizes(made)) +
                              Print("no width", {Call("sprite_create_from_surface", {surface, Int(0), Int(0), Int(0), Int(4), Int(0), Int(0), Int(0), Int(0)})}) +
                              Store("outside", Call("sprite_create_from_surface", {surface, Int(2), Int(2), Int(4), Int(4), Int(0), Int(0), Int(0), Int(0)})) +
-                             Print("outside", Sizes(Global("outside")));
+                             Print("outside", Sizes(Global("outside"))) +
+                             Store("beyond", Call("sprite_create_from_surface", {surface, Int(10), Int(10), Int(2), Int(3), Int(0), Int(0), Int(0), Int(0)})) +
+                             Print("beyond", Sizes(Global("beyond")));
     const std::string draw = Global("made").code + "push.i -1\nset.i.v {cmp=eq}\nbf drawn\n" + once + "drawn: " + DrawAt(made, 0, 0) +
-                             DrawAt(made, 1, 8);
+                             DrawAt(made, 1, 8) + DrawAt(Global("outside"), 0, 12);
     WriteGame(Store("made", Int(-1)), draw);
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
     EXPECT_TRUE(LinesInOrder(run.output, {"made 2 4 4", "no width ref sprite -1",
-                                          "Trying to grab data from outside surface bounds: x = 2, y = 2, w = 4, h = 4", "outside 0 1 1"}));
+                                          "Trying to grab data from outside surface bounds: x = 2, y = 2, w = 4, h = 4", "outside 1 4 4",
+                                          "Trying to grab data from outside surface bounds: x = 10, y = 10, w = 2, h = 3", "beyond 1 2 3"}))
+        << run.output;
     Image screen;
     ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &screen)) << run.output;
+    // The rectangle sticking out of the surface keeps its size: the block's
+    // corner it covers, transparent black beyond the surface's edges (drawn
+    // at x 12).
     EXPECT_EQ(Image_CountWrong(screen,
                                [](int x, int y) {
-                                   if (y >= 4 || x >= 12) return kBlack;
+                                   if (y >= 4) return kBlack;
+                                   if (x >= 12) return x < 14 && y < 2 ? kBlockColour : kBlack;
                                    if (x >= 8) return kBlockColour;
                                    if (x >= 4) return kBlack;
                                    return x >= 2 && y >= 2 ? kBlockColour : kGreen;
