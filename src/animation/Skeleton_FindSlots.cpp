@@ -61,7 +61,7 @@ void CSkeletonSprite::FindSlotsAt(CSkeletonInstance& state, CInstance* instance,
     if (sprite == nullptr) return;
     float frame = instance->GetImageIndex();
     const float length = state.GetAnimationLength(sprite, 0);
-    if (length > 0 && (frame < 0 || frame > length)) frame = std::fmod(std::fmod(frame, length) + length, length);
+    if (length > 0 && (frame < 0 || frame >= length)) frame = std::fmod(std::fmod(frame, length) + length, length);
     DsList_Clear(list);
     qnskel::SetYDown(true);
     state.Update(frame, instance->i_imagescalex, instance->i_imagescaley, instance->i_imageangle, nullptr, sprite);

@@ -237,7 +237,7 @@ protected:
     // 2 a vector sprite; object 0 shows the skeleton at (32, 32), object 1
     // the hat at (8, 8).
     void WriteGame(const std::string& skeletonCreate, const std::string& skeletonStep, const std::string& draw, const std::string& plainCreate,
-                   const std::string& plainDraw = "")
+                   const std::string& plainDraw = "", const char* skeletonJson = kBodyArmSkeleton)
     {
         datafile::DataFile file;
         datafile::GeneralChunk general;
@@ -247,7 +247,7 @@ protected:
         AddMinimalGame(file, general);
         const std::vector<datafile::Label> entries = AddSkeletonPage(file, kBlue);
         // Its frames count at the game speed.
-        const datafile::SpriteRecord skel = SkeletonSpriteRecord(SkeletonOnPage(), 30, 1);
+        const datafile::SpriteRecord skel = SkeletonSpriteRecord(SkeletonOnPage(skeletonJson), 30, 1);
         const datafile::SpriteRecord hatSprite = HatSpriteRecord();
         datafile::SpriteRecord vector;
         vector.name = "spr_vec";
@@ -507,6 +507,43 @@ TEST_F(SkeletonBuiltinsPrograms, ACopiedInstancePlaysOnWithTheSourcesAnimationAn
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
     EXPECT_EQ(LinesStartingWith(run.output, {"playing"}), std::vector<std::string>({"playing run alt", "playing run alt"})) << run.output;
+}
+
+
+namespace swing {
+
+// The arm turns from pointing right (x 8..16 from the root) to pointing
+// back over the body (x 0..8) in 1 s, without looping: 40 frames at 40 a
+// second.
+constexpr char kSwingingArmSkeleton[] = R"({
+  "bones": [ {"name": "root", "length": 3}, {"name": "arm", "parent": "root", "x": 8} ],
+  "slots": [ {"name": "body", "bone": "root", "attachment": "red"}, {"name": "arm", "bone": "arm", "attachment": "green"} ],
+  "skins": [ {"name": "default", "attachments": {
+      "body": {"red": {"width": 16, "height": 16}},
+      "arm": {"green": {"x": 4, "width": 8, "height": 4}} } } ],
+  "animations": { "swing": { "bones": {"arm": {"rotate": [ {"time": 0, "angle": 0}, {"time": 1, "angle": 180} ]}} } }
+})";
+
+} // namespace swing
+
+// A frame outside [0, length) is wrapped into it before the slots are
+// found: an image_index of exactly the length finds the arm where frame 0
+// has it, as the index past the length and the negative one do.
+TEST_F(SkeletonBuiltinsPrograms, FindSlotWrapsAFrameAtOrPastTheAnimationsLengthToItsStart)
+{
+    const struct {
+        const char* title;
+        double imageIndex;
+    } cases[] = {{"the length", 40}, {"twice the length", 80}, {"below 0", -40}};
+    for (const auto& c : cases) {
+        // The point (44, 32) lies on the arm of frame 0 only.
+        const std::string step = When(1, Do(Sk("animation_set_ext", {Str("swing"), Int(0), Bool(false)})) + SetSelf("image_index", Real(c.imageIndex)) +
+                                             Fresh("l") + Do(Sk("find_slot", {Int(44), Int(32), kList})) + PrintList("found", kList, 1));
+        WriteGame("", step, "", "", "", swing::kSwingingArmSkeleton);
+        const ProgramRun run = Run();
+        ASSERT_EQ(run.exitCode, 0) << c.title << run.output << folder.Read("errors.txt");
+        EXPECT_EQ(LinesStartingWith(run.output, {"found"}), std::vector<std::string>({"found 1 arm"})) << c.title << run.output;
+    }
 }
 
 } // namespace skeleton_builtins_programs
