@@ -11,16 +11,17 @@
 
 namespace {
 
-// On one side of every edge (either winding); a point on an edge counts.
+// Strictly on one side of every edge (either winding, as a mirrored pose
+// turns it): a point on an edge or a corner is outside.
 bool ConvexHolds(const float* v, size_t count, float px, float py)
 {
-    bool sawPositive = false, sawNegative = false;
+    bool allPositive = true, allNegative = true;
     for (size_t i = 0, j = count - 1; i < count; j = i++) {
         const float cross = (v[2 * i] - v[2 * j]) * (py - v[2 * j + 1]) - (v[2 * i + 1] - v[2 * j + 1]) * (px - v[2 * j]);
-        sawPositive = sawPositive || cross > 0;
-        sawNegative = sawNegative || cross < 0;
+        allPositive = allPositive && cross > 0;
+        allNegative = allNegative && cross < 0;
     }
-    return count >= 3 && !(sawPositive && sawNegative);
+    return count >= 3 && (allPositive || allNegative);
 }
 
 bool AttachmentHolds(const qnskel::Skeleton& skeleton, const qnskel::Slot& slot, float px, float py, std::vector<float>& world)

@@ -546,4 +546,31 @@ TEST_F(SkeletonBuiltinsPrograms, FindSlotWrapsAFrameAtOrPastTheAnimationsLengthT
     }
 }
 
+// The instance at (32, 32) shows the body and its box over 24..40 on both
+// axes and the arm over x 40..48, y 30..34: a point on an edge or a corner
+// lies in no slot, one just inside lies in its slot.
+TEST_F(SkeletonBuiltinsPrograms, FindSlotCountsNoPointOnAnEdgeAsInside)
+{
+    const struct {
+        const char* title;
+        int x, y;
+        const char* found;
+    } cases[] = {
+        {"the edge body, box and arm share", 40, 32, "found 0 undefined"},
+        {"the arm's lower edge", 44, 34, "found 0 undefined"},
+        {"the arm's upper edge", 44, 30, "found 0 undefined"},
+        {"the corner of body and box", 24, 24, "found 0 undefined"},
+        {"just inside the arm", 44, 33, "found 1 arm"},
+        {"just inside the body's corner", 25, 25, "found 2 hit"},
+    };
+    std::string step;
+    for (const auto& c : cases) step += Fresh("l") + Do(Sk("find_slot", {Int(c.x), Int(c.y), kList})) + PrintList("found", kList, 1);
+    WriteGame("", When(1, step), "", "");
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    const std::vector<std::string> lines = LinesStartingWith(run.output, {"found"});
+    ASSERT_EQ(lines.size(), std::size(cases)) << run.output;
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], cases[i].found) << cases[i].title;
+}
+
 } // namespace skeleton_builtins_programs
