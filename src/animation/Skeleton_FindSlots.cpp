@@ -65,7 +65,9 @@ void CSkeletonSprite::FindSlotsAt(CSkeletonInstance& state, CInstance* instance,
     if (length > 0 && (frame < 0 || frame >= length)) frame = std::fmod(std::fmod(frame, length) + length, length);
     DsList_Clear(list);
     qnskel::SetYDown(true);
-    state.Update(frame, instance->i_imagescalex, instance->i_imagescaley, instance->i_imageangle, nullptr, sprite);
+    const CSkeletonInstance::Watch watch(state);
+    state.Update(frame, instance->i_imagescalex, instance->i_imagescaley, instance->i_imageangle, instance, sprite);
+    if (watch.Gone()) return;
     const qnskel::Skeleton* skeleton = state.Skeleton();
     if (skeleton == nullptr) return;
     // The pose is not turned by the instance angle (drawing turns it), so
