@@ -265,8 +265,9 @@ void CSkeletonSprite::Draw(float frame, float x, float y, float xscale, float ys
     CInstance* instance = g_SkeletonDrawInstance;
     CSkeletonInstance* record = instance != nullptr ? instance->GetSkeletonAnimation() : nullptr;
     if (record == nullptr) return DrawSkeleton(nullptr, nullptr, frame, x, y, xscale, yscale, angle, colour, alpha, nullptr, sprite);
+    const CSkeletonInstance::Watch watch(*record);
     record->Update(frame, xscale, yscale, angle, instance, sprite);
-    if (record->Skeleton() == nullptr) return;
+    if (watch.Gone() || record->Skeleton() == nullptr) return;
     RenderSkeleton(*record->Skeleton(), x, y, colour, alpha, angle);
     if (record->DrawBoundsFlag()) DrawBounds(record->RotatedBounds(), x, y);
 }

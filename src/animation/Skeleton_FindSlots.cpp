@@ -11,16 +11,17 @@
 
 namespace {
 
-// On one side of every edge (either winding); a point on an edge counts.
+// Strictly on one side of every edge (either winding, as a mirrored pose
+// turns it): a point on an edge or a corner is outside.
 bool ConvexHolds(const float* v, size_t count, float px, float py)
 {
-    bool sawPositive = false, sawNegative = false;
+    bool allPositive = true, allNegative = true;
     for (size_t i = 0, j = count - 1; i < count; j = i++) {
         const float cross = (v[2 * i] - v[2 * j]) * (py - v[2 * j + 1]) - (v[2 * i + 1] - v[2 * j + 1]) * (px - v[2 * j]);
-        sawPositive = sawPositive || cross > 0;
-        sawNegative = sawNegative || cross < 0;
+        allPositive = allPositive && cross > 0;
+        allNegative = allNegative && cross < 0;
     }
-    return count >= 3 && !(sawPositive && sawNegative);
+    return count >= 3 && (allPositive || allNegative);
 }
 
 bool AttachmentHolds(const qnskel::Skeleton& skeleton, const qnskel::Slot& slot, float px, float py, std::vector<float>& world)
@@ -61,10 +62,12 @@ void CSkeletonSprite::FindSlotsAt(CSkeletonInstance& state, CInstance* instance,
     if (sprite == nullptr) return;
     float frame = instance->GetImageIndex();
     const float length = state.GetAnimationLength(sprite, 0);
-    if (length > 0 && (frame < 0 || frame > length)) frame = std::fmod(std::fmod(frame, length) + length, length);
+    if (length > 0 && (frame < 0 || frame >= length)) frame = std::fmod(std::fmod(frame, length) + length, length);
     DsList_Clear(list);
     qnskel::SetYDown(true);
-    state.Update(frame, instance->i_imagescalex, instance->i_imagescaley, instance->i_imageangle, nullptr, sprite);
+    const CSkeletonInstance::Watch watch(state);
+    state.Update(frame, instance->i_imagescalex, instance->i_imagescaley, instance->i_imageangle, instance, sprite);
+    if (watch.Gone()) return;
     const qnskel::Skeleton* skeleton = state.Skeleton();
     if (skeleton == nullptr) return;
     // The pose is not turned by the instance angle (drawing turns it), so

@@ -63,7 +63,11 @@ CSkeletonInstance::CSkeletonInstance(const qnskel::SkeletonData* data) : m_data(
     SetSkin(nullptr);
 }
 
-CSkeletonInstance::~CSkeletonInstance() { ReleaseSkinObject(); }
+CSkeletonInstance::~CSkeletonInstance()
+{
+    for (Watch* w = m_watch; w != nullptr; w = w->m_outer) w->m_gone = true;
+    ReleaseSkinObject();
+}
 
 float CSkeletonInstance::GetAnimationLength(const CSprite* sprite, int32_t track) const
 {
@@ -131,7 +135,11 @@ bool CSkeletonInstance::Update(float a, float xscale, float yscale, float angle,
         m_dirty = false;
         m_angle = angle;
     }
-    if (instance != nullptr && instance->m_object != nullptr) PerformEvent_Safe(instance, instance, EVENT_OTHER, kEventAnimationUpdate);
+    if (instance != nullptr && instance->m_object != nullptr) {
+        const Watch watch(*this);
+        PerformEvent_Safe(instance, instance, EVENT_OTHER, kEventAnimationUpdate);
+        if (watch.Gone()) return changed;
+    }
     UpdateBounds();
     return changed;
 }

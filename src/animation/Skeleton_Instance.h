@@ -81,6 +81,27 @@ double Skeleton_SecondsPerFrame(const CSprite* sprite);
 
 class CSkeletonInstance {
 public:
+    // Tells, while it lives, whether the record was deleted: the instance
+    // events an update runs may destroy the instance or change its sprite,
+    // and with them the record being updated.
+    class Watch {
+    public:
+        explicit Watch(CSkeletonInstance& record) : m_record(record), m_outer(record.m_watch) { record.m_watch = this; }
+        ~Watch()
+        {
+            if (!m_gone) m_record.m_watch = m_outer;
+        }
+        Watch(const Watch&) = delete;
+        Watch& operator=(const Watch&) = delete;
+        bool Gone() const { return m_gone; }
+
+    private:
+        friend class CSkeletonInstance;
+        CSkeletonInstance& m_record;
+        Watch* m_outer;
+        bool m_gone = false;
+    };
+
     explicit CSkeletonInstance(const CSkeletonSprite* sprite);
     explicit CSkeletonInstance(const qnskel::SkeletonData* data);
     ~CSkeletonInstance();
@@ -196,4 +217,5 @@ private:
     // Shared with the temporary copies drawn from this record.
     std::vector<std::shared_ptr<SkeletonCustomAttachment>> m_custom;
     CSkeletonSkin* m_skinObject = nullptr;
+    Watch* m_watch = nullptr;
 };

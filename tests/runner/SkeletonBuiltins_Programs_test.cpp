@@ -237,7 +237,7 @@ protected:
     // 2 a vector sprite; object 0 shows the skeleton at (32, 32), object 1
     // the hat at (8, 8).
     void WriteGame(const std::string& skeletonCreate, const std::string& skeletonStep, const std::string& draw, const std::string& plainCreate,
-                   const std::string& plainDraw = "")
+                   const std::string& plainDraw = "", const char* skeletonJson = kBodyArmSkeleton, const std::string& animationUpdate = "")
     {
         datafile::DataFile file;
         datafile::GeneralChunk general;
@@ -247,7 +247,7 @@ protected:
         AddMinimalGame(file, general);
         const std::vector<datafile::Label> entries = AddSkeletonPage(file, kBlue);
         // Its frames count at the game speed.
-        const datafile::SpriteRecord skel = SkeletonSpriteRecord(SkeletonOnPage(), 30, 1);
+        const datafile::SpriteRecord skel = SkeletonSpriteRecord(SkeletonOnPage(skeletonJson), 30, 1);
         const datafile::SpriteRecord hatSprite = HatSpriteRecord();
         datafile::SpriteRecord vector;
         vector.name = "spr_vec";
@@ -260,17 +260,19 @@ protected:
         // The given code first: the catch offsets of its tries count from the start.
         const std::string create = skeletonCreate + Store("n", Int(0)) + SetSelf("image_speed", Int(0)) +
                                    Do(Call("game_set_speed", {Int(40), Int(0)})) + "exit.i\n";
-        WriteAssembledCode(file, {create, step, draw + "exit.i\n", plainCreate + "exit.i\n", plainDraw + "exit.i\n"},
+        WriteAssembledCode(file, {create, step, draw + "exit.i\n", plainCreate + "exit.i\n", plainDraw + "exit.i\n", animationUpdate + "exit.i\n"},
                            {{"qnl_Object_obj_Create_0", 0, 0, 0, 0},
                             {"qnl_Object_obj_Step_0", 1, 0, 0, 0},
                             {"qnl_Object_obj_Draw_0", 2, 0, 0, 0},
                             {"qnl_Object_obj_plain_Create_0", 3, 0, 0, 0},
-                            {"qnl_Object_obj_plain_Draw_0", 4, 0, 0, 0}},
+                            {"qnl_Object_obj_plain_Draw_0", 4, 0, 0, 0},
+                            {"qnl_Object_obj_Other_58", 5, 0, 0, 0}},
                            1);
         datafile::ObjectRecord obj;
         obj.name = "obj";
         obj.sprite = 0;
         obj.events = {{0, 0, 0}, {3, 0, 1}, {8, 0, 2}};
+        if (!animationUpdate.empty()) obj.events.push_back({7, 58, 5});
         datafile::ObjectRecord plain;
         plain.name = "obj_plain";
         plain.sprite = 1;
@@ -507,6 +509,108 @@ TEST_F(SkeletonBuiltinsPrograms, ACopiedInstancePlaysOnWithTheSourcesAnimationAn
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
     EXPECT_EQ(LinesStartingWith(run.output, {"playing"}), std::vector<std::string>({"playing run alt", "playing run alt"})) << run.output;
+}
+
+
+namespace swing {
+
+// The arm turns from pointing right (x 8..16 from the root) to pointing
+// back over the body (x 0..8) in 1 s, without looping: 40 frames at 40 a
+// second.
+constexpr char kSwingingArmSkeleton[] = R"({
+  "bones": [ {"name": "root", "length": 3}, {"name": "arm", "parent": "root", "x": 8} ],
+  "slots": [ {"name": "body", "bone": "root", "attachment": "red"}, {"name": "arm", "bone": "arm", "attachment": "green"} ],
+  "skins": [ {"name": "default", "attachments": {
+      "body": {"red": {"width": 16, "height": 16}},
+      "arm": {"green": {"x": 4, "width": 8, "height": 4}} } } ],
+  "animations": { "swing": { "bones": {"arm": {"rotate": [ {"time": 0, "angle": 0}, {"time": 1, "angle": 180} ]}} } }
+})";
+
+} // namespace swing
+
+// A frame outside [0, length) is wrapped into it before the slots are
+// found: an image_index of exactly the length finds the arm where frame 0
+// has it, as the index past the length and the negative one do.
+TEST_F(SkeletonBuiltinsPrograms, FindSlotWrapsAFrameAtOrPastTheAnimationsLengthToItsStart)
+{
+    const struct {
+        const char* title;
+        double imageIndex;
+    } cases[] = {{"the length", 40}, {"twice the length", 80}, {"below 0", -40}};
+    for (const auto& c : cases) {
+        // The point (44, 32) lies on the arm of frame 0 only.
+        const std::string step = When(1, Do(Sk("animation_set_ext", {Str("swing"), Int(0), Bool(false)})) + SetSelf("image_index", Real(c.imageIndex)) +
+                                             Fresh("l") + Do(Sk("find_slot", {Int(44), Int(32), kList})) + PrintList("found", kList, 1));
+        WriteGame("", step, "", "", "", swing::kSwingingArmSkeleton);
+        const ProgramRun run = Run();
+        ASSERT_EQ(run.exitCode, 0) << c.title << run.output << folder.Read("errors.txt");
+        EXPECT_EQ(LinesStartingWith(run.output, {"found"}), std::vector<std::string>({"found 1 arm"})) << c.title << run.output;
+    }
+}
+
+// The instance at (32, 32) shows the body and its box over 24..40 on both
+// axes and the arm over x 40..48, y 30..34: a point on an edge or a corner
+// lies in no slot, one just inside lies in its slot.
+TEST_F(SkeletonBuiltinsPrograms, FindSlotCountsNoPointOnAnEdgeAsInside)
+{
+    const struct {
+        const char* title;
+        int x, y;
+        const char* found;
+    } cases[] = {
+        {"the edge body, box and arm share", 40, 32, "found 0 undefined"},
+        {"the arm's lower edge", 44, 34, "found 0 undefined"},
+        {"the arm's upper edge", 44, 30, "found 0 undefined"},
+        {"the corner of body and box", 24, 24, "found 0 undefined"},
+        {"just inside the arm", 44, 33, "found 1 arm"},
+        {"just inside the body's corner", 25, 25, "found 2 hit"},
+    };
+    std::string step;
+    for (const auto& c : cases) step += Fresh("l") + Do(Sk("find_slot", {Int(c.x), Int(c.y), kList})) + PrintList("found", kList, 1);
+    WriteGame("", When(1, step), "", "");
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    const std::vector<std::string> lines = LinesStartingWith(run.output, {"found"});
+    ASSERT_EQ(lines.size(), std::size(cases)) << run.output;
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], cases[i].found) << cases[i].title;
+}
+
+// Posing the instance for the search is an animation update of its own:
+// the instance's animation update event runs inside skeleton_find_slot.
+TEST_F(SkeletonBuiltinsPrograms, FindSlotRunsTheInstancesAnimationUpdateEvent)
+{
+    const std::string step = When(1, Store("searching", Int(1)) + Fresh("l") + Do(Sk("find_slot", {Int(44), Int(32), kList})) +
+                                         Store("searching", Int(0)) + PrintList("found", kList, 1));
+    const std::string update = Print("update", {Global("searching")});
+    WriteGame(Store("searching", Int(0)), step, "", "", "", kBodyArmSkeleton, update);
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    const std::vector<std::string> lines = LinesStartingWith(run.output, {"update 1", "found"});
+    EXPECT_EQ(lines, std::vector<std::string>({"update 1", "found 1 arm"})) << run.output;
+}
+
+// The animation update event that posing runs may destroy the instance
+// and change its sprite, which frees the skeleton being posed: drawing the
+// instance and searching its slots stop there, and the game goes on.
+TEST_F(SkeletonBuiltinsPrograms, AnAnimationUpdateThatFreesTheSkeletonEndsTheDrawOrSearchAlone)
+{
+    // The instance whose step would end the game is gone: the event ends it.
+    const std::string freeing =
+        SetSelf("sprite_index", Int(1)) + Do(Call("instance_destroy", {})) + Print("update", {Int(1)}) + Do(Call("game_end", {}));
+    const struct {
+        const char* title;
+        std::string step, draw;
+    } cases[] = {
+        {"draw_self", "", Do(Call("draw_self", {}))},
+        {"skeleton_find_slot", When(1, Fresh("l") + Do(Sk("find_slot", {Int(44), Int(32), kList})) + PrintList("found", kList, 1)), ""},
+    };
+    for (const auto& c : cases) {
+        WriteGame("", c.step, c.draw, "", "", kBodyArmSkeleton, freeing);
+        const ProgramRun run = Run();
+        ASSERT_EQ(run.exitCode, 0) << c.title << run.output << folder.Read("errors.txt");
+        EXPECT_NE(run.output.find("update 1"), std::string::npos) << c.title << run.output;
+        EXPECT_NE(run.output.find("###game_end###0"), std::string::npos) << c.title << run.output;
+    }
 }
 
 } // namespace skeleton_builtins_programs
