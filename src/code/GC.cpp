@@ -157,7 +157,6 @@ int64_t g_SliceStart = 0;
 int64_t g_SliceDeadline = 0;
 float g_MinimumMarks = 0.0f;
 int32_t g_PreviousLiveCount = -1;
-int32_t g_DisposeSlot = -1;
 
 bool IsNewInCycle(const ZBObjectBase* o) { return o->m_creationStamp == g_GCCollectionCounter; }
 bool IsMarkedInCycle(const ZBObjectBase* o) { return o->m_markStamp == g_GCCollectionCounter; }
@@ -335,8 +334,7 @@ bool Cycle_IsCollectable(const ZBObjectBase* object, int32_t g)
 // True when any dispose method ran: the cycle is then abandoned.
 bool Cycle_RunDisposeMethods(int32_t g)
 {
-    if (g_DisposeSlot < 0) g_DisposeSlot = Variable_FindSlot("@@Dispose@@");
-    if (g_DisposeSlot < 0) return false;
+    if (GC_DisposeSlot() < 0) return false;
     bool ran = false;
     for (int32_t i = 0; i < g_Candidates.count; ++i) {
         ZBObjectBase* object = g_Candidates.items[i];
@@ -510,6 +508,18 @@ void Cycle_Finish(GCGeneration& gen)
 }
 
 } // namespace
+
+namespace {
+int32_t g_DisposeSlot = -1;
+} // namespace
+
+int32_t GC_DisposeSlot()
+{
+    if (g_DisposeSlot < 0) g_DisposeSlot = Variable_FindSlot("@@Dispose@@");
+    return g_DisposeSlot;
+}
+
+void GC_ForgetDisposeSlot() { g_DisposeSlot = -1; }
 
 int32_t NextPowerOfTwoAtLeast(int32_t n)
 {

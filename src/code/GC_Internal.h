@@ -16,6 +16,12 @@ class ZBObjectBase;
 // instead of reaching into freed ones.
 void Object_ForgetSharedPrototypes();
 
+// The id of the dispose method's name, looked up once a turn: a name the
+// game's own code holds gets another id in the next turn of a relaunch, so
+// the reset at the game's end forgets it.
+int32_t GC_DisposeSlot();
+void GC_ForgetDisposeSlot();
+
 // The collector's lists grow by doubling from 1.
 template <typename T> void Array_GrowByDoubling(T*& items, int32_t count, int32_t& capacity)
 {

@@ -169,6 +169,8 @@ void GC_Collect()
 
 void GC_Reset()
 {
+    // After the turn's last collection, before its names go.
+    GC_ForgetDisposeSlot();
     if (!g_GCEnabled) return;
     WaitForThreadIfThreaded();
     g_GCPlannedGeneration = 0;

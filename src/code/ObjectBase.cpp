@@ -705,8 +705,7 @@ void ZBObjectBase::ThreadFree(bool keepMap, GCReleaseBatch* batch) { FreeMembers
 RValue* ZBObjectBase::GetDisposeMethod()
 {
     if (!g_RunStarted) return nullptr;
-    static int32_t disposeSlot = -1;
-    if (disposeSlot < 0) disposeSlot = Variable_FindSlot("@@Dispose@@");
+    const int32_t disposeSlot = GC_DisposeSlot();
     if (disposeSlot < 0) return nullptr;
     RValue* cell = FindSlot(disposeSlot);
     return cell != nullptr && Value_Kind(cell) == VALUE_OBJECT ? cell : nullptr;

@@ -9,7 +9,9 @@
 
 #include "datafile/Rooms.h"
 #include "runner/BytecodeGame.h"
+#include "runner/RestartGame.h"
 #include "runner/ScriptExpr.h"
+#include "runner/ScriptPrint.h"
 #include "runner/ScriptTry.h"
 
 namespace programs_bytecode {
@@ -280,6 +282,41 @@ TEST(InterpretedProgram, ARelaunchAfterAGameThatRanItsFramesEndsNormally)
     const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-exit", folder.File("game.win")});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"###game_end###0", "Entering main loop.", "###game_end###0"})) << run.output;
+}
+
+// A game whose create event drops a struct whose dispose method is
+// scr_tick; each step asks for a collection, and the fifth prints how often
+// scr_tick ran and ends the game. With `namesDispose` the game's own code
+// names the dispose method's variable, which is then one of the game's names.
+void WriteDisposingGame(const std::string& path, const std::string& label, bool namesDispose)
+{
+    const Expr tick = Call("method", {Undefined(), Call("asset_get_index", {Str("scr_tick")})});
+    std::string create = Store("ticks", Int(0)) + Store("n", Int(0)) + Do(Call("@@NewObject@@", {Str("@@Dispose@@"), tick}));
+    if (namesDispose) create = Store("@@Dispose@@", Int(0)) + create;
+    const std::string step = Store("n", {Global("n").code + "push.i 1\nadd.i.v\n"}) + Do(Call("gc_collect", {})) + FrameIs(5) + "bf going\n" +
+                             Print(label, {Global("ticks")}) + Do(Call("game_end", {})) + "going: exit.i\n";
+    WriteRestartGame(path, create + "exit.i\n", step);
+}
+
+// The game's names start afresh with each turn of a relaunch ("-exit"): when
+// one game's code names the dispose method's variable, that name has another
+// id in the other game, whose collected struct still runs its dispose method.
+TEST(InterpretedProgram, ARelaunchedGameFindsItsStructsDisposeMethodsAfresh)
+{
+    struct Case {
+        const char* title;
+        bool firstNamesDispose;
+    };
+    const Case cases[] = {{"the first game's code names it", true}, {"the second game's code names it", false}};
+    for (const Case& c : cases) {
+        TempFolder folder;
+        WriteDisposingGame(folder.File("first.win"), "first", c.firstNamesDispose);
+        WriteDisposingGame(folder.File("second.win"), "second", !c.firstNamesDispose);
+        const ProgramRun run =
+            RunProgram("timeout", folder.Path(), {"20", QUARNEL_EXECUTABLE, "-game", folder.File("first.win"), "-exit", folder.File("second.win")});
+        EXPECT_EQ(run.exitCode, 0) << c.title << "\n" << run.output;
+        EXPECT_TRUE(LinesInOrder(run.output, {"first 1", "second 1"})) << c.title << "\n" << run.output;
+    }
 }
 
 // quarnel runs every script from the game's bytecode: a game that names a
