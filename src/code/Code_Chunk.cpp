@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "base/DataSpan.h"
@@ -180,14 +182,16 @@ bool Code_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* file, 
 bool Code_CheckBytecode()
 {
     // Entries may share their bytecode; the run prepares one set of tables
-    // per block, so every entry over a block must read it at one length.
-    std::map<const uint8_t*, uint32_t> checked;
+    // per block, so every entry over a block must read it at one length,
+    // and each start of a block is walked once, whichever entry names it.
+    std::map<const uint8_t*, uint32_t> lengths;
+    std::set<std::pair<const uint8_t*, uint32_t>> starts;
     for (uint32_t i = 0; i < s_chunk.count; ++i) {
         CodeEntry entry;
         if (!EntryAt(int32_t(i), &entry)) continue;
-        const auto [block, first] = checked.emplace(entry.words, entry.length);
+        const auto block = lengths.emplace(entry.words, entry.length).first;
         if (block->second != entry.length) return FailBytecode(i, entry, "a block of code that another entry reads at another length", 0);
-        if (!first && entry.startOffset == 0) continue;
+        if (!starts.emplace(entry.words, entry.startOffset).second) continue;
         if (!CheckEntryBytecode(i, entry)) return false;
     }
     return true;

@@ -474,31 +474,38 @@ TEST(DamagedDataFile, TheSoundGameLoads)
 }
 
 // Entries that share one block of code words are run over one set of
-// prepared tables and checked once: an entry that reads the block at
-// another length than the others would run words no check walked (here raw
-// bits released as a string) past tables built for a shorter code. The load
-// refuses such a file; entries that agree on the length still share.
-TEST(DamagedDataFile, EntriesThatReadOneBlockAtDifferentLengthsFailTheLoad)
+// prepared tables, and each start is checked once: an entry that reads the
+// block at another length than the others would run words no check walked
+// (here raw bits released as a string) past tables built for a shorter
+// code, and a start another entry's start does not stand for must be walked
+// itself, whichever entry comes first. The load refuses such a file;
+// entries that agree on the length still share.
+TEST(DamagedDataFile, EntriesThatShareABlockAreEachCheckedFromTheirStart)
 {
     struct SharedCase {
         const char* title;
         std::string block;
         uint32_t lengths[2]; // 0: the block's own length
-        std::string report;  // empty: the game loads and runs
+        uint32_t starts[2];
+        std::string report; // empty: the game loads and runs
     };
     const std::string kRawAsString = "b tail\ntail: push.i 1\npush.i 0\npush.l 71748523475264\npopz.v\nexit.i\n";
     const std::string kSound = "b tail\ntail: exit.i\n";
     const SharedCase cases[] = {
-        {"the second entry reads past what the first was checked for", kRawAsString, {4, 0},
+        {"the second entry reads past what the first was checked for", kRawAsString, {4, 0}, {0, 0},
          "Code entry 1 (qnl_GlobalScript_b): a block of code that another entry reads at another length at offset 0"},
-        {"the second entry reads less of a sound block", kSound, {0, 4},
+        {"the second entry reads less of a sound block", kSound, {0, 4}, {0, 0},
          "Code entry 1 (qnl_GlobalScript_b): a block of code that another entry reads at another length at offset 0"},
-        {"entries that agree on the length", kSound, {0, 0}, ""},
+        // From offset 36 the block is a lone exit.
+        {"the block's start comes after a later start", "push.i 1\npush.i 0\npush.l 71748523475264\npopz.v\nb tail\ntail: exit.i\n",
+         {0, 0}, {36, 0}, "Code entry 1 (qnl_GlobalScript_b): an instruction that takes an entry of another kind at offset 28"},
+        {"entries that agree on the length", kSound, {0, 0}, {0, 0}, ""},
+        {"entries that start apart", kSound, {0, 0}, {4, 0}, ""},
     };
     for (const SharedCase& c : cases) {
         datafile::DataFile file;
         AddMinimalGame(file);
-        WriteAssembledCode(file, {c.block}, {{"qnl_GlobalScript_a", 0, 1, 0, 0}, {"qnl_GlobalScript_b", 0, 1, 0, 0}}, 1);
+        WriteAssembledCode(file, {c.block}, {{"qnl_GlobalScript_a", 0, 1, 0, c.starts[0]}, {"qnl_GlobalScript_b", 0, 1, 0, c.starts[1]}}, 1);
         file.Add("GLOB").U32(2).U32(0).U32(1);
         std::vector<uint8_t> bytes = file.Build();
         const uint32_t table = datafile::FindChunk(bytes, "CODE").offset + 4;
