@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "base/DataSpan.h"
@@ -179,11 +181,17 @@ bool Code_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* file, 
 
 bool Code_CheckBytecode()
 {
-    std::set<const uint8_t*> checked; // entries may share their bytecode
+    // Entries may share their bytecode; the run prepares one set of tables
+    // per block, so every entry over a block must read it at one length,
+    // and each start of a block is walked once, whichever entry names it.
+    std::map<const uint8_t*, uint32_t> lengths;
+    std::set<std::pair<const uint8_t*, uint32_t>> starts;
     for (uint32_t i = 0; i < s_chunk.count; ++i) {
         CodeEntry entry;
         if (!EntryAt(int32_t(i), &entry)) continue;
-        if (!checked.insert(entry.words).second && entry.startOffset == 0) continue;
+        const auto block = lengths.emplace(entry.words, entry.length).first;
+        if (block->second != entry.length) return FailBytecode(i, entry, "a block of code that another entry reads at another length", 0);
+        if (!starts.emplace(entry.words, entry.startOffset).second) continue;
         if (!CheckEntryBytecode(i, entry)) return false;
     }
     return true;

@@ -473,4 +473,54 @@ TEST(DamagedDataFile, TheSoundGameLoads)
     EXPECT_EQ(run.output.find("Error on load"), std::string::npos) << run.output;
 }
 
+// Entries that share one block of code words are run over one set of
+// prepared tables, and each start is checked once: an entry that reads the
+// block at another length than the others would run words no check walked
+// (here raw bits released as a string) past tables built for a shorter
+// code, and a start another entry's start does not stand for must be walked
+// itself, whichever entry comes first. The load refuses such a file;
+// entries that agree on the length still share.
+TEST(DamagedDataFile, EntriesThatShareABlockAreEachCheckedFromTheirStart)
+{
+    struct SharedCase {
+        const char* title;
+        std::string block;
+        uint32_t lengths[2]; // 0: the block's own length
+        uint32_t starts[2];
+        std::string report; // empty: the game loads and runs
+    };
+    const std::string kRawAsString = "b tail\ntail: push.i 1\npush.i 0\npush.l 71748523475264\npopz.v\nexit.i\n";
+    const std::string kSound = "b tail\ntail: exit.i\n";
+    const SharedCase cases[] = {
+        {"the second entry reads past what the first was checked for", kRawAsString, {4, 0}, {0, 0},
+         "Code entry 1 (qnl_GlobalScript_b): a block of code that another entry reads at another length at offset 0"},
+        {"the second entry reads less of a sound block", kSound, {0, 4}, {0, 0},
+         "Code entry 1 (qnl_GlobalScript_b): a block of code that another entry reads at another length at offset 0"},
+        // From offset 36 the block is a lone exit.
+        {"the block's start comes after a later start", "push.i 1\npush.i 0\npush.l 71748523475264\npopz.v\nb tail\ntail: exit.i\n",
+         {0, 0}, {36, 0}, "Code entry 1 (qnl_GlobalScript_b): an instruction that takes an entry of another kind at offset 28"},
+        {"entries that agree on the length", kSound, {0, 0}, {0, 0}, ""},
+        {"entries that start apart", kSound, {0, 0}, {4, 0}, ""},
+    };
+    for (const SharedCase& c : cases) {
+        datafile::DataFile file;
+        AddMinimalGame(file);
+        WriteAssembledCode(file, {c.block}, {{"qnl_GlobalScript_a", 0, 1, 0, c.starts[0]}, {"qnl_GlobalScript_b", 0, 1, 0, c.starts[1]}}, 1);
+        file.Add("GLOB").U32(2).U32(0).U32(1);
+        std::vector<uint8_t> bytes = file.Build();
+        const uint32_t table = datafile::FindChunk(bytes, "CODE").offset + 4;
+        for (uint32_t i = 0; i < 2; ++i)
+            if (c.lengths[i] != 0) PutU32(bytes, U32At(bytes, table + 4 * i) + 4, c.lengths[i]);
+        TempFolder folder;
+        const ProgramRun run = RunGame(folder, bytes);
+        if (c.report.empty()) {
+            EXPECT_EQ(run.exitCode, 0) << c.title << "\n" << run.output;
+            EXPECT_NE(run.output.find("Entering main loop.\n"), std::string::npos) << c.title << "\n" << run.output;
+        } else {
+            EXPECT_EQ(run.exitCode, 1) << c.title << "\n" << run.output;
+            EXPECT_TRUE(LinesInOrder(run.output, {"ERROR!!! :: Error on load", c.report})) << c.title << "\n" << run.output;
+        }
+    }
+}
+
 } // namespace programs_damaged_data
