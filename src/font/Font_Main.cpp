@@ -156,11 +156,16 @@ bool ReplaceBuilt(int32_t index, CFontQN* font)
     return true;
 }
 
-// The characters of a sprite's frames from `first` on, as UTF-8.
+constexpr int64_t kLastCharacter = 0x10FFFF;
+
+// The characters of a sprite's frames from `first` on, as UTF-8; null when
+// a frame would fall before the first character or past the last, which
+// no glyph can stand for.
 char* ConsecutiveCharacters(int32_t sprite, int32_t first)
 {
     const CSprite* s = Sprite_Get(sprite);
     const int32_t frames = s != nullptr ? std::max(s->m_numb, 0) : 0;
+    if (first < 0 || int64_t(first) + frames - 1 > kLastCharacter) return nullptr;
     auto* text = static_cast<char*>(MEM_ALLOC(size_t(frames) * 4 + 4));
     UTF8Cursor cursor{text};
     for (int32_t i = 0; i < frames; ++i) UTF8_EncodeChar(&cursor, uint32_t(first + i));
@@ -595,6 +600,7 @@ int32_t Font_Add(const char* fileName, float size, bool bold, bool italic, int32
 int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation)
 {
     char* characters = ConsecutiveCharacters(sprite, first);
+    if (characters == nullptr) return -1;
     const int32_t slot = Font_AddSpriteExt(sprite, characters, proportional, separation);
     MEM_FREE(characters);
     return slot;
@@ -609,6 +615,7 @@ bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool propo
 {
     if (index < 0 || index >= s_table.count) return false;
     char* characters = ConsecutiveCharacters(sprite, first);
+    if (characters == nullptr) return false;
     const bool replaced = Font_ReplaceSpriteExt(index, sprite, characters, proportional, separation);
     MEM_FREE(characters);
     return replaced;

@@ -308,14 +308,20 @@ struct FrameSource {
     int32_t x, y;                 // the frame's origin in the surface
 };
 
-bool Inside(const FrameSource& s, int32_t column, int32_t row) { return column >= 0 && row >= 0 && column < s.width && row < s.height; }
+// The surface pixel at frame position (j, i), or null when it lies outside
+// the surface; the sums are wide, as an offset may be any integer.
+const uint32_t* SourcePixel(const FrameSource& s, int32_t j, int32_t i)
+{
+    const int64_t column = int64_t(s.x) + j, row = int64_t(s.y) + i;
+    if (column < 0 || row < 0 || column >= s.width || row >= s.height) return nullptr;
+    return &s.pixels[size_t(row) * size_t(s.width) + size_t(column)];
+}
 
 void MapToCube(const FrameSource& source, int32_t width, int32_t height, uint8_t* raster)
 {
     for (int32_t i = 0; i < height; ++i) {
         for (int32_t j = 0; j < width; ++j) {
-            if (Inside(source, source.x + j, source.y + i))
-                raster[size_t(i) * size_t(width) + size_t(j)] = Gif_CubeEntry(source.pixels[size_t(source.y + i) * size_t(source.width) + size_t(source.x + j)]);
+            if (const uint32_t* pixel = SourcePixel(source, j, i)) raster[size_t(i) * size_t(width) + size_t(j)] = Gif_CubeEntry(*pixel);
         }
     }
 }
@@ -325,8 +331,7 @@ void Quantise(const FrameSource& source, int32_t width, int32_t height, ColorMap
     std::vector<uint32_t> frame(size_t(width) * size_t(height), 0);
     for (int32_t i = 0; i < height; ++i) {
         for (int32_t j = 0; j < width; ++j) {
-            if (Inside(source, source.x + j, source.y + i))
-                frame[size_t(i) * size_t(width) + size_t(j)] = source.pixels[size_t(source.y + i) * size_t(source.width) + size_t(source.x + j)];
+            if (const uint32_t* pixel = SourcePixel(source, j, i)) frame[size_t(i) * size_t(width) + size_t(j)] = *pixel;
         }
     }
     uint8_t palette[256][3];

@@ -13,6 +13,7 @@
 #include "platform/Console.h"
 #include "platform/TBitmap.h"
 #include "room/Room_Main.h"
+#include "sequence/Sequence_Main.h"
 #include "sprite/Sprite_Main.h"
 #include "sprite/Sprite_NineSlice.h"
 
@@ -422,16 +423,18 @@ void F_SpriteSetBbox(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 // ---- speed and the texture residency settings without effect ----
 
-// The speed is the sprite's own: sprites driven by a sequence get theirs
-// from it once sequences carry a playback speed.
+// A sprite driven by its own sequence plays at the sequence's speed, so
+// that is the one scripts read and change.
 void F_SpriteGetSpeed(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    ResultOfSprite(result, SpriteArg(args, 0), -1, [](const CSprite& s) { return s.m_playbackSpeed; });
+    ResultOfSprite(result, SpriteArg(args, 0), -1,
+                   [](const CSprite& s) { return s.m_sequence != nullptr ? s.m_sequence->m_playbackSpeed : s.m_playbackSpeed; });
 }
 
 void F_SpriteGetSpeedType(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    ResultOfSprite(result, SpriteArg(args, 0), -1, [](const CSprite& s) { return s.m_playbackSpeedType; });
+    ResultOfSprite(result, SpriteArg(args, 0), -1,
+                   [](const CSprite& s) { return s.m_sequence != nullptr ? s.m_sequence->m_playbackSpeedType : s.m_playbackSpeedType; });
 }
 
 void F_SpriteSetSpeed(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
@@ -440,6 +443,9 @@ void F_SpriteSetSpeed(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     if (sprite == nullptr) return;
     sprite->m_playbackSpeed = Arg_GetFloat(args, 1);
     sprite->m_playbackSpeedType = Arg_GetInt32(args, 2);
+    if (sprite->m_sequence == nullptr) return;
+    sprite->m_sequence->m_playbackSpeed = sprite->m_playbackSpeed;
+    sprite->m_sequence->m_playbackSpeedType = sprite->m_playbackSpeedType;
 }
 
 void F_SpriteGetTpe(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)

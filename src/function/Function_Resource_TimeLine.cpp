@@ -47,7 +47,6 @@ void F_TimeLineMaxMoment(RValue& result, CInstance*, CInstance*, int32_t, RValue
     Value_AssignReal(&result, timeLine == nullptr ? -1 : (count > 0 ? timeLine->GetMomentTime(count - 1) : 0));
 }
 
-// An existing step keeps its moment.
 void F_TimeLineMomentAddScript(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     CTimeLine* timeLine = TimeLineArg(args);

@@ -10,6 +10,7 @@
 #include "common/PngImage.h"
 #include "datafile/Fonts.h"
 #include "datafile/Textures.h"
+#include "runner/GameFixture.h"
 #include "runner/ThrowingGame.h"
 
 namespace programs_fonts {
@@ -153,6 +154,44 @@ TEST(FontBuiltinsProgram, FailuresRaiseTheirOwnMessages)
               "Trying to delete non-existing font.");
     EXPECT_EQ(Message(Discard(Call("font_delete", {Int(0)})) + Discard(Call("font_get_sdf_spread", {Int(0)})) + "exit.i\n"),
               "font_get_sdf_spread() - font not found");
+}
+
+// Sprite 0 has four frames, so a font from it needs four characters from
+// `first` on. Past the last Unicode character, or before the first, there
+// are none: no font is made, nor a font replaced, rather than characters
+// wrapped into others.
+ProgramRun RunWithFourFrames(const std::string& code)
+{
+    ThrowingGame game;
+    game.global = code;
+    game.addChunks = [](datafile::DataFile& file) { AddFourFrameSprite(file); };
+    return RunThrowingGame(game, kFontsFolder);
+}
+
+const int kCharacterRanges[] = {65, 0x10FFFC, 0x10FFFD, 2147483645, 2147483647, -1, -2147483647 - 1};
+
+TEST(FontBuiltinsProgram, SpriteFontsHoldOnlyCharactersUnicodeHas)
+{
+    for (size_t i = 0; i < std::size(kCharacterRanges); ++i) {
+        const int first = kCharacterRanges[i];
+        const std::string code = ThrowValues({Call("font_add_sprite", {Int(0), Int(first), Bool(true), Int(0)}), Call("font_exists", {Int(0)}),
+                                              Call("font_get_name", {Int(0)})});
+        const char* made = i < 2 ? R"(ref font __newfont0,1,"__newfont0")" : R"(ref font -1,0,"<undefined>")";
+        EXPECT_EQ(MessageOf(ReportOf(RunWithFourFrames(code))), Report(made)) << first;
+    }
+}
+
+TEST(FontBuiltinsProgram, ASpriteFontIsReplacedOnlyByCharactersUnicodeHas)
+{
+    // The font from 65 on holds "A"; one from 0x10FFFC on does not.
+    const char* replaced[] = {"1,1", "1,0"};
+    for (size_t i = 0; i < std::size(kCharacterRanges); ++i) {
+        const int first = kCharacterRanges[i];
+        const std::string code = Do(Call("font_add_sprite", {Int(0), Int(65), Bool(true), Int(0)})) +
+                                 ThrowValues({Call("font_replace_sprite", {Int(0), Int(0), Int(first), Bool(true), Int(0)}),
+                                              Call("variable_struct_exists", {Get(Call("font_get_info", {Int(0)}), "glyphs"), Str("A")})});
+        EXPECT_EQ(MessageOf(ReportOf(RunWithFourFrames(code))), Report(i < std::size(replaced) ? replaced[i] : "0,1")) << first;
+    }
 }
 
 Expr Count(const char* key) { return Call("variable_struct_get", {Call("debug_event", {Str("ResourceCounts"), Bool(true)}), Str(key)}); }

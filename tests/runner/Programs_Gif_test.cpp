@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runner/GameFixture.h"
@@ -161,6 +162,43 @@ TEST_F(GifProgram, EmptyAndBufferedCapturesAreValidFiles)
     ASSERT_NE(buffered, nullptr);
     ASSERT_EQ(buffered->ImageCount, 1);
     EXPECT_EQ(Index(buffered->SavedImages[0], 31, 31), kBlueEntry);
+}
+
+// Offsets at the end of the integers: every frame position lies past the
+// surface and keeps the background entry, with no sum of offset and
+// position running past the largest integer. The last frame, 31 columns
+// and rows in, shows the surface's last pixel at its first.
+const int kLargest = 2147483647;
+const std::pair<int, int> kFarOffsets[] = {{kLargest, 0}, {0, kLargest}, {kLargest, kLargest}, {31, 31}};
+
+std::string FarOffsetsDraw()
+{
+    std::string code = FillSurfaces() + Store("g", Call("gif_open", {Int(kWidth), Int(kWidth), Int(0x00FF00)}));
+    for (const auto& [x, y] : kFarOffsets) code += Show(Call("gif_add_surface", {kCapture, kBlue, Int(1), Int(x), Int(y), Int(0)}));
+    return code + Show(Call("gif_save", {kCapture, Str("far.gif")})) + Do(Call("game_end", {})) + "exit.i\n";
+}
+
+TEST(GifProgramOffsets, FramesFarPastTheSurfaceHoldTheBackground)
+{
+    TempFolder folder;
+    datafile::DataFile file;
+    AddOneRoomGame(file, 64, 48);
+    AddOneObjectRoom(file, {"exit.i\n", FarOffsetsDraw(), "exit.i\n"}, 64, 48);
+    file.WriteTo(folder.File("game.win"));
+    setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+    const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-jsonErrors", "-noaudio"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"0", "0", "0", "0", "0"})) << run.output;
+    const Gif gif = Decode(folder.File("save/TestGame/far.gif"));
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(gif->ImageCount, int(std::size(kFarOffsets)));
+    for (size_t k = 0; k < std::size(kFarOffsets); ++k) {
+        const SavedImage& image = gif->SavedImages[k];
+        const bool shown = kFarOffsets[k].first == 31;
+        EXPECT_EQ(Index(image, 0, 0), shown ? kBlueEntry : kGreenEntry) << k;
+        EXPECT_EQ(Index(image, 1, 1), kGreenEntry) << k;
+        EXPECT_EQ(Index(image, kWidth - 1, kWidth - 1), kGreenEntry) << k;
+    }
 }
 
 TEST(GifProgramErrors, RaisedWithTheirMessages)
