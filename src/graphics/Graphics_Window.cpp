@@ -166,6 +166,48 @@ void OnSize(uint64_t wparam)
     g_DisplayResetCountdown = 1;
 }
 
+// The ordinary full screen owns the display while the game is active: it
+// comes back with the activation and gives way (minimised) when the player
+// switches away; the borderless kind is a window like any other.
+bool OwnsTheDisplay()
+{
+    const SharedRunnerBlock& block = *g_SharedRunnerBlock;
+    return block.fullScreen && !block.borderlessFullScreen;
+}
+
+void FollowActivation(uint64_t wparam)
+{
+    if (!OwnsTheDisplay())
+        return;
+    if (wparam & 0xFFFF)
+        PlatformWindow_Restore();
+    else
+        PlatformWindow_Minimise();
+}
+
+// The frame's activation: focus is taken when it did not come, and a full
+// screen the display has not switched to (it failed, or the game left the
+// borderless kind) is tried again.
+void NonClientActivate(WindowHandle window, uint64_t wparam)
+{
+    SharedRunnerBlock& block = *g_SharedRunnerBlock;
+    if (block.hasFocus == 0 && wparam == 1) {
+        ActivationLine("WM_NCACTIVATE when we don't have focus, forcing focus\n");
+        block.hasFocus = 1;
+        PlatformWindow_Focus();
+    } else {
+        ActivationLine("WM_NCACTIVATE when we do already have focus\n");
+    }
+    if (!OwnsTheDisplay() || block.displayFullScreen)
+        return;
+    ActivationLine("Trying to reset display as we're not in fullscreen but should be\n");
+    if (PlatformWindow_IsMinimised(window)) {
+        ActivationLine("Restoring minimized window before retrying fullscreen\n");
+        PlatformWindow_Restore();
+    }
+    g_DisplayResetCountdown = 1;
+}
+
 void RecordKey(uint32_t message, uint64_t wparam, int64_t lparam)
 {
     bool down = message == WindowMessage::KeyDown || message == WindowMessage::SysKeyDown;
@@ -544,6 +586,10 @@ int64_t Window_Proc(WindowHandle window, uint32_t message, uint64_t wparam, int6
     switch (message) {
     case Activate:
         Window_HandleEvent(message, wparam, lparam);
+        FollowActivation(wparam);
+        break;
+    case NCActivate:
+        NonClientActivate(window, wparam);
         break;
     case SetFocus:
         g_SharedRunnerBlock->hasFocus = 1;

@@ -448,6 +448,85 @@ TEST(WindowProgram, AltEnterSwitchesFullScreenWhereTheOptionsAllowIt)
     }
 }
 
+// Moves the display's input focus to the window, then away from it (to the
+// root), watching what the window asks of a window manager meanwhile: a
+// minimise is a WM_CHANGE_STATE message to the root window.
+std::string FocusInAndOut(const WindowRun& run)
+{
+    const std::string root = run.X("xwininfo -root | awk '/Window id/ {print $4}'");
+    return run.X("sh -c '(timeout 4 xev -root -event substructure &) ; sleep 1; xdotool windowfocus --sync " + run.Window() +
+                 "; sleep 1; xdotool windowfocus " + root.substr(0, root.find('\n')) + "; sleep 2'");
+}
+
+// A game in full screen is minimised when the player switches to another
+// window, unless its full screen is the borderless kind; a windowed game
+// stays as it is.
+TEST(WindowProgram, LosingTheFocusMinimisesAFullScreenGame)
+{
+    const VirtualDisplay display;
+    NEED_DISPLAY(display);
+    constexpr uint32_t kFlagStartFullScreen = 1u << 0;
+    const struct {
+        const char* name;
+        uint32_t windowFlags;
+        std::string create;
+        bool minimised;
+    } cases[] = {
+        {"full screen", kFlagStartFullScreen, "", true},
+        {"windowed", 0, "", false},
+        {"borderless full screen", 0,
+         Do(Call("window_enable_borderless_fullscreen", {Int(1)})) + Do(Call("window_set_fullscreen", {Int(1)})), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        WindowGame game;
+        game.windowFlags = c.windowFlags;
+        game.create = c.create;
+        WriteGame(folder, game);
+        WindowRun run(display, folder);
+        ASSERT_TRUE(run.WaitFor("ready\n")) << run.Run().Output();
+        const std::string events = FocusInAndOut(run);
+        EXPECT_EQ(events.find("WM_CHANGE_STATE") != std::string::npos, c.minimised) << events;
+    }
+}
+
+// A game that should be full screen but whose display is not (here: it
+// left borderless full screen for the ordinary kind, which the display has
+// not switched to) retries the switch when it is activated again.
+TEST(WindowProgram, ActivationRetriesAFullScreenTheDisplayIsNotIn)
+{
+    const VirtualDisplay display;
+    NEED_DISPLAY(display);
+    const struct {
+        const char* name;
+        std::string create;
+        bool retried;
+    } cases[] = {
+        {"borderless left while full screen",
+         Do(Call("window_enable_borderless_fullscreen", {Int(1)})) + Do(Call("window_set_fullscreen", {Int(1)})), true},
+        {"borderless full screen", Do(Call("window_enable_borderless_fullscreen", {Int(1)})) + Do(Call("window_set_fullscreen", {Int(1)})),
+         false},
+        {"windowed", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        WindowGame game;
+        game.create = Do(Call("debug_event", {Str("DebugActivation")})) + c.create;
+        // Borderless full screen is switched off once the display is in it.
+        if (c.retried) game.step = If(kFrame, 2, Do(Call("window_enable_borderless_fullscreen", {Int(0)})), "leave");
+        WriteGame(folder, game);
+        WindowRun run(display, folder);
+        ASSERT_TRUE(run.WaitFor("ready\n")) << run.Run().Output();
+        FocusInAndOut(run);
+        run.X("xdotool windowfocus --sync " + run.Window());
+        std::this_thread::sleep_for(1s);
+        const std::string line = "Trying to reset display as we're not in fullscreen but should be";
+        EXPECT_EQ(run.Run().Output().find(line) != std::string::npos, c.retried) << run.Run().Output();
+    }
+}
+
 // A shown virtual key is drawn over the frame as an opaque white rectangle;
 // one not shown is not drawn.
 TEST(WindowProgram, ShownVirtualKeysAreDrawnOverTheFrame)

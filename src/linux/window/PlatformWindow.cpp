@@ -255,11 +255,13 @@ void TranslateWindowEvent(const SDL_WindowEvent& e, MessageWriter& out)
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         out.Window(WindowMessage::SetFocus, 0, 0);
         out.Window(WindowMessage::ActivateApp, 1, 0);
+        out.Window(WindowMessage::NCActivate, 1, 0);
         out.Window(WindowMessage::Activate, 1, 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         memset(s_keyHeld, 0, sizeof(s_keyHeld));
         out.Window(WindowMessage::KillFocus, 0, 0);
+        out.Window(WindowMessage::NCActivate, 0, 0);
         out.Window(WindowMessage::Activate, 0, 0);
         out.Window(WindowMessage::ActivateApp, 0, 0);
         break;
@@ -602,6 +604,11 @@ void PlatformWindow_Minimise()
 void PlatformWindow_Restore()
 {
     if (s_window) SDL_RestoreWindow(s_window->sdl);
+}
+
+void PlatformWindow_Focus()
+{
+    if (s_window) SDL_SetWindowInputFocus(s_window->sdl);
 }
 
 bool PlatformWindow_GetMonitorRect(int32_t rect[4])

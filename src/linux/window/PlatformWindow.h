@@ -112,6 +112,8 @@ void PlatformWindow_SetFullScreenMode(int32_t mode);
 void PlatformWindow_SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight);
 void PlatformWindow_Minimise();
 void PlatformWindow_Restore();
+// Gives the window the keyboard focus.
+void PlatformWindow_Focus();
 // The desktop rectangle (left, top, right, bottom) of the display the
 // window is on; false when SDL cannot tell.
 bool PlatformWindow_GetMonitorRect(int32_t rect[4]);
