@@ -343,7 +343,7 @@ bool PlatformVideo_Start()
     return true;
 }
 
-PlatformWindow* PlatformWindow_Create(int32_t x, int32_t y, int32_t width, int32_t height, bool borderless, bool resizable)
+PlatformWindow* PlatformWindow_Create(int32_t x, int32_t y, int32_t width, int32_t height, bool borderless, bool resizable, bool desktop)
 {
     if (!PlatformVideo_Start()) return nullptr;
     // Context attributes are read when the window picks its surface format.
@@ -356,6 +356,7 @@ PlatformWindow* PlatformWindow_Create(int32_t x, int32_t y, int32_t width, int32
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     uint32_t flags = SDL_WINDOW_HIDDEN | (borderless ? SDL_WINDOW_BORDERLESS : 0) | (resizable ? SDL_WINDOW_RESIZABLE : 0);
+    SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, desktop ? "_NET_WM_WINDOW_TYPE_DESKTOP" : "_NET_WM_WINDOW_TYPE_NORMAL");
     // The graphics device draws with OpenGL; a window without it still
     // carries input.
     SDL_Window* sdl = SDL_CreateWindow("", x, y, width, height, flags | SDL_WINDOW_OPENGL);
