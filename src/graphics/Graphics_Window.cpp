@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "code/Code_Array.h"
 #include "debug/DebugOverlay.h"
 #include "form/Form_Data.h"
 #include "graphics/Graphics_WindowServices.h"
@@ -495,7 +496,7 @@ void Window_Create(int32_t width, int32_t height, const WindowSettings& settings
     PlatformWindow_GetScreenSize(&screenWidth, &screenHeight);
     uint32_t creationStyle;
     int32_t x, y;
-    const bool wallpaper = g_Options.wallpaper;
+    const bool wallpaper = g_WallpaperMode;
     int32_t originX = 0, originY = 0;
     if (s_freshWindow && wallpaper) {
         // The area replaces the requested size, the game's and the screen's.

@@ -529,28 +529,33 @@ TEST(WindowProgram, ActivationRetriesAFullScreenTheDisplayIsNotIn)
 
 // A live wallpaper covers the monitor the "-monitor" option chooses (the
 // primary one for "main" or a number past the list), whatever size the game
-// asks for, without a frame, and lies on the desktop beneath other windows.
+// asks for, without a frame, and lies on the desktop beneath other windows;
+// the game cannot move it off its monitor.
 TEST(WindowProgram, ALiveWallpaperCoversItsMonitorOnTheDesktop)
 {
     const VirtualDisplay display("800x600x24");
     NEED_DISPLAY(display);
     const struct {
         std::vector<std::string> options;
-        int width, height;
+        int x, y, width, height;
         bool desktop;
     } cases[] = {
-        {{"-wallpaper"}, 800, 600, true},
-        {{"-wallpaper", "-monitor", "7"}, 800, 600, true},
-        {{"-wallpaper", "-monitor", "span"}, 800, 600, true},
-        {{}, 64, 48, false},
+        {{"-wallpaper"}, 0, 0, 800, 600, true},
+        {{"-wallpaper", "-monitor", "7"}, 0, 0, 800, 600, true},
+        {{"-wallpaper", "-monitor", "span"}, 0, 0, 800, 600, true},
+        {{}, 100, 90, 64, 48, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options.empty() ? "windowed" : c.options.back());
         TempFolder folder;
-        WriteGame(folder, WindowGame{});
+        WindowGame game;
+        game.create = Do(Call("window_set_position", {Int(100), Int(90)}));
+        WriteGame(folder, game);
         WindowRun run(display, folder, c.options);
         ASSERT_TRUE(run.WaitFor("ready\n")) << run.Run().Output();
         const auto geometry = run.Geometry();
+        EXPECT_EQ(geometry.at("X"), c.x);
+        EXPECT_EQ(geometry.at("Y"), c.y);
         EXPECT_EQ(geometry.at("WIDTH"), c.width);
         EXPECT_EQ(geometry.at("HEIGHT"), c.height);
         EXPECT_EQ(run.X("xprop -id " + run.Window() + " _NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DESKTOP") != std::string::npos,
