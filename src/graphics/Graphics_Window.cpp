@@ -1,11 +1,13 @@
 #include "graphics/Graphics_Window.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "code/Code_Array.h"
 #include "debug/DebugOverlay.h"
 #include "form/Form_Data.h"
 #include "graphics/Graphics_WindowServices.h"
@@ -162,6 +164,48 @@ void OnSize(uint64_t wparam)
         ActivationLine("QN_Size setting canvas width height to %d by %d\n", width, height);
     } else {
         g_PendingWindowWidth = g_PendingWindowHeight = -1;
+    }
+    g_DisplayResetCountdown = 1;
+}
+
+// The ordinary full screen owns the display while the game is active: it
+// comes back with the activation and gives way (minimised) when the player
+// switches away; the borderless kind is a window like any other.
+bool OwnsTheDisplay()
+{
+    const SharedRunnerBlock& block = *g_SharedRunnerBlock;
+    return block.fullScreen && !block.borderlessFullScreen;
+}
+
+void FollowActivation(uint64_t wparam)
+{
+    if (!OwnsTheDisplay())
+        return;
+    if (wparam & 0xFFFF)
+        PlatformWindow_Restore();
+    else
+        PlatformWindow_Minimise();
+}
+
+// The frame's activation: focus is taken when it did not come, and a full
+// screen the display has not switched to (it failed, or the game left the
+// borderless kind) is tried again.
+void NonClientActivate(WindowHandle window, uint64_t wparam)
+{
+    SharedRunnerBlock& block = *g_SharedRunnerBlock;
+    if (block.hasFocus == 0 && wparam == 1) {
+        ActivationLine("WM_NCACTIVATE when we don't have focus, forcing focus\n");
+        block.hasFocus = 1;
+        PlatformWindow_Focus();
+    } else {
+        ActivationLine("WM_NCACTIVATE when we do already have focus\n");
+    }
+    if (!OwnsTheDisplay() || block.displayFullScreen)
+        return;
+    ActivationLine("Trying to reset display as we're not in fullscreen but should be\n");
+    if (PlatformWindow_IsMinimised(window)) {
+        ActivationLine("Restoring minimized window before retrying fullscreen\n");
+        PlatformWindow_Restore();
     }
     g_DisplayResetCountdown = 1;
 }
@@ -410,6 +454,37 @@ void Window_FitToScreen(int32_t* width, int32_t* height, int32_t screenWidth, in
     }
 }
 
+namespace {
+
+// The desktop area a live wallpaper covers (left, top, right, bottom): all
+// monitors for "span", else the chosen one, the primary (SDL's first) when
+// the choice is "main" or names no monitor.
+void WallpaperArea(int32_t area[4])
+{
+    constexpr int32_t kMonitorCapacity = 16;
+    int32_t monitors[kMonitorCapacity][4];
+    const int32_t count = PlatformDisplay_GetBounds(monitors, kMonitorCapacity);
+    if (count == 0) {
+        const int32_t screen[4] = {0, 0, 640, 480};
+        std::memcpy(area, screen, sizeof(screen));
+        return;
+    }
+    if (g_Options.monitor == MonitorChoice::Span) {
+        std::memcpy(area, monitors[0], sizeof(monitors[0]));
+        for (int32_t i = 1; i < count; ++i) {
+            area[0] = std::min(area[0], monitors[i][0]);
+            area[1] = std::min(area[1], monitors[i][1]);
+            area[2] = std::max(area[2], monitors[i][2]);
+            area[3] = std::max(area[3], monitors[i][3]);
+        }
+        return;
+    }
+    const bool numbered = g_Options.monitor == MonitorChoice::Number && g_Options.monitorNumber >= 0 && g_Options.monitorNumber < count;
+    std::memcpy(area, monitors[numbered ? g_Options.monitorNumber : 0], sizeof(monitors[0]));
+}
+
+} // namespace
+
 void Window_Create(int32_t width, int32_t height, const WindowSettings& settings)
 {
     DInput_CreatePadObjects();
@@ -421,6 +496,17 @@ void Window_Create(int32_t width, int32_t height, const WindowSettings& settings
     PlatformWindow_GetScreenSize(&screenWidth, &screenHeight);
     uint32_t creationStyle;
     int32_t x, y;
+    const bool wallpaper = g_WallpaperMode;
+    int32_t originX = 0, originY = 0;
+    if (s_freshWindow && wallpaper) {
+        // The area replaces the requested size, the game's and the screen's.
+        int32_t area[4];
+        WallpaperArea(area);
+        originX = area[0];
+        originY = area[1];
+        width = screenWidth = g_GeneralInfo.windowWidth = area[2] - area[0];
+        height = screenHeight = g_GeneralInfo.windowHeight = area[3] - area[1];
+    }
     if (s_freshWindow) {
         int32_t gameWidth = width, gameHeight = height;
         // SDL sizes the client area and the window manager puts its frame
@@ -430,17 +516,17 @@ void Window_Create(int32_t width, int32_t height, const WindowSettings& settings
         block.clientHeight = block.windowHeight = height;
         s_framedStyle = settings.allowResize ? kStyleOverlappedWindow : kStyleFixedFrame;
         s_borderlessStyle = kStyleBorderless;
-        s_windowedStyle = settings.borderless ? s_borderlessStyle : s_framedStyle;
+        s_windowedStyle = settings.borderless || wallpaper ? s_borderlessStyle : s_framedStyle;
         creationStyle = s_windowedStyle;
-        if (settings.startFullScreen) {
+        if (settings.startFullScreen || wallpaper) {
             creationStyle = kStylePopup;
             s_savedWidth = gameWidth;
             s_savedHeight = gameHeight;
         }
         s_currentWidth = gameWidth;
         s_currentHeight = gameHeight;
-        x = (screenWidth - width) / 2;
-        y = (screenHeight - height) / 2;
+        x = (screenWidth - width) / 2 + originX;
+        y = (screenHeight - height) / 2 + originY;
         block.windowX = x;
         block.windowY = y;
     } else {
@@ -459,7 +545,7 @@ void Window_Create(int32_t width, int32_t height, const WindowSettings& settings
     }
     bool borderless = (creationStyle & kStylePopup) != 0;
     bool resizable = (creationStyle & kStyleThickFrame) != 0;
-    WindowHandle window = PlatformWindow_Create(x, y, block.windowWidth, block.windowHeight, borderless, resizable);
+    WindowHandle window = PlatformWindow_Create(x, y, block.windowWidth, block.windowHeight, borderless, resizable, wallpaper);
     if (!window) {
         g_OutputConsole.Output("Failed to create mainwindow\n");
         return;
@@ -544,6 +630,10 @@ int64_t Window_Proc(WindowHandle window, uint32_t message, uint64_t wparam, int6
     switch (message) {
     case Activate:
         Window_HandleEvent(message, wparam, lparam);
+        FollowActivation(wparam);
+        break;
+    case NCActivate:
+        NonClientActivate(window, wparam);
         break;
     case SetFocus:
         g_SharedRunnerBlock->hasFocus = 1;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "code/Code_Array.h"
 #include "debug/Debug_Breakpoints.h"
 #include "debug/Debug_Main.h"
 #include "graphics/Graphics_Texture.h"
@@ -343,6 +344,9 @@ void Run_ParseCommandLine(const char* commandLine)
         reader.Begin(option->name);
         option->apply(reader);
     }
+    // Everything a live wallpaper changes (its window, the sandbox, the
+    // refused built-ins) asks this one flag.
+    g_WallpaperMode = g_Options.wallpaper;
     // "-debug" shows the FPS window collapsed; "-audiodebug" the Audio one.
     g_DebugOverlay.openMask = g_Options.debugOverlayFlags;
     if (g_Options.debug) g_DebugOverlay.collapsedMask = kDebugOverlayFlags;

@@ -38,7 +38,7 @@ public:
     {
         g_SharedRunnerBlock->clientWidth = g_SharedRunnerBlock->windowWidth = canvasWidth;
         g_SharedRunnerBlock->clientHeight = g_SharedRunnerBlock->windowHeight = canvasHeight;
-        m_window = PlatformWindow_Create(0, 0, width, height, false, false);
+        m_window = PlatformWindow_Create(0, 0, width, height, false, false, false);
     }
     ~BlockWindow()
     {

@@ -448,6 +448,121 @@ TEST(WindowProgram, AltEnterSwitchesFullScreenWhereTheOptionsAllowIt)
     }
 }
 
+// Moves the display's input focus to the window, then away from it (to the
+// root), watching what the window asks of a window manager meanwhile: a
+// minimise is a WM_CHANGE_STATE message to the root window.
+std::string FocusInAndOut(const WindowRun& run)
+{
+    const std::string root = run.X("xwininfo -root | awk '/Window id/ {print $4}'");
+    return run.X("sh -c '(timeout 4 xev -root -event substructure &) ; sleep 1; xdotool windowfocus --sync " + run.Window() +
+                 "; sleep 1; xdotool windowfocus " + root.substr(0, root.find('\n')) + "; sleep 2'");
+}
+
+// A game in full screen is minimised when the player switches to another
+// window, unless its full screen is the borderless kind; a windowed game
+// stays as it is.
+TEST(WindowProgram, LosingTheFocusMinimisesAFullScreenGame)
+{
+    const VirtualDisplay display;
+    NEED_DISPLAY(display);
+    constexpr uint32_t kFlagStartFullScreen = 1u << 0;
+    const struct {
+        const char* name;
+        uint32_t windowFlags;
+        std::string create;
+        bool minimised;
+    } cases[] = {
+        {"full screen", kFlagStartFullScreen, "", true},
+        {"windowed", 0, "", false},
+        {"borderless full screen", 0,
+         Do(Call("window_enable_borderless_fullscreen", {Int(1)})) + Do(Call("window_set_fullscreen", {Int(1)})), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        WindowGame game;
+        game.windowFlags = c.windowFlags;
+        game.create = c.create;
+        WriteGame(folder, game);
+        WindowRun run(display, folder);
+        ASSERT_TRUE(run.WaitFor("ready\n")) << run.Run().Output();
+        const std::string events = FocusInAndOut(run);
+        EXPECT_EQ(events.find("WM_CHANGE_STATE") != std::string::npos, c.minimised) << events;
+    }
+}
+
+// A game that should be full screen but whose display is not (here: it
+// left borderless full screen for the ordinary kind, which the display has
+// not switched to) retries the switch when it is activated again.
+TEST(WindowProgram, ActivationRetriesAFullScreenTheDisplayIsNotIn)
+{
+    const VirtualDisplay display;
+    NEED_DISPLAY(display);
+    const struct {
+        const char* name;
+        std::string create;
+        bool retried;
+    } cases[] = {
+        {"borderless left while full screen",
+         Do(Call("window_enable_borderless_fullscreen", {Int(1)})) + Do(Call("window_set_fullscreen", {Int(1)})), true},
+        {"borderless full screen", Do(Call("window_enable_borderless_fullscreen", {Int(1)})) + Do(Call("window_set_fullscreen", {Int(1)})),
+         false},
+        {"windowed", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        WindowGame game;
+        game.create = Do(Call("debug_event", {Str("DebugActivation")})) + c.create;
+        // Borderless full screen is switched off once the display is in it.
+        if (c.retried) game.step = If(kFrame, 2, Do(Call("window_enable_borderless_fullscreen", {Int(0)})), "leave");
+        WriteGame(folder, game);
+        WindowRun run(display, folder);
+        ASSERT_TRUE(run.WaitFor("ready\n")) << run.Run().Output();
+        FocusInAndOut(run);
+        run.X("xdotool windowfocus --sync " + run.Window());
+        std::this_thread::sleep_for(1s);
+        const std::string line = "Trying to reset display as we're not in fullscreen but should be";
+        EXPECT_EQ(run.Run().Output().find(line) != std::string::npos, c.retried) << run.Run().Output();
+    }
+}
+
+// A live wallpaper covers the monitor the "-monitor" option chooses (the
+// primary one for "main" or a number past the list), whatever size the game
+// asks for, without a frame, and lies on the desktop beneath other windows;
+// the game cannot move it off its monitor.
+TEST(WindowProgram, ALiveWallpaperCoversItsMonitorOnTheDesktop)
+{
+    const VirtualDisplay display("800x600x24");
+    NEED_DISPLAY(display);
+    const struct {
+        std::vector<std::string> options;
+        int x, y, width, height;
+        bool desktop;
+    } cases[] = {
+        {{"-wallpaper"}, 0, 0, 800, 600, true},
+        {{"-wallpaper", "-monitor", "7"}, 0, 0, 800, 600, true},
+        {{"-wallpaper", "-monitor", "span"}, 0, 0, 800, 600, true},
+        {{}, 100, 90, 64, 48, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "windowed" : c.options.back());
+        TempFolder folder;
+        WindowGame game;
+        game.create = Do(Call("window_set_position", {Int(100), Int(90)}));
+        WriteGame(folder, game);
+        WindowRun run(display, folder, c.options);
+        ASSERT_TRUE(run.WaitFor("ready\n")) << run.Run().Output();
+        const auto geometry = run.Geometry();
+        EXPECT_EQ(geometry.at("X"), c.x);
+        EXPECT_EQ(geometry.at("Y"), c.y);
+        EXPECT_EQ(geometry.at("WIDTH"), c.width);
+        EXPECT_EQ(geometry.at("HEIGHT"), c.height);
+        EXPECT_EQ(run.X("xprop -id " + run.Window() + " _NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DESKTOP") != std::string::npos,
+                  c.desktop);
+    }
+}
+
 // A shown virtual key is drawn over the frame as an opaque white rectangle;
 // one not shown is not drawn.
 TEST(WindowProgram, ShownVirtualKeysAreDrawnOverTheFrame)

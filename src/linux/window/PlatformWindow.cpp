@@ -255,11 +255,13 @@ void TranslateWindowEvent(const SDL_WindowEvent& e, MessageWriter& out)
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         out.Window(WindowMessage::SetFocus, 0, 0);
         out.Window(WindowMessage::ActivateApp, 1, 0);
+        out.Window(WindowMessage::NCActivate, 1, 0);
         out.Window(WindowMessage::Activate, 1, 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         memset(s_keyHeld, 0, sizeof(s_keyHeld));
         out.Window(WindowMessage::KillFocus, 0, 0);
+        out.Window(WindowMessage::NCActivate, 0, 0);
         out.Window(WindowMessage::Activate, 0, 0);
         out.Window(WindowMessage::ActivateApp, 0, 0);
         break;
@@ -341,7 +343,7 @@ bool PlatformVideo_Start()
     return true;
 }
 
-PlatformWindow* PlatformWindow_Create(int32_t x, int32_t y, int32_t width, int32_t height, bool borderless, bool resizable)
+PlatformWindow* PlatformWindow_Create(int32_t x, int32_t y, int32_t width, int32_t height, bool borderless, bool resizable, bool desktop)
 {
     if (!PlatformVideo_Start()) return nullptr;
     // Context attributes are read when the window picks its surface format.
@@ -354,6 +356,7 @@ PlatformWindow* PlatformWindow_Create(int32_t x, int32_t y, int32_t width, int32
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     uint32_t flags = SDL_WINDOW_HIDDEN | (borderless ? SDL_WINDOW_BORDERLESS : 0) | (resizable ? SDL_WINDOW_RESIZABLE : 0);
+    SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, desktop ? "_NET_WM_WINDOW_TYPE_DESKTOP" : "_NET_WM_WINDOW_TYPE_NORMAL");
     // The graphics device draws with OpenGL; a window without it still
     // carries input.
     SDL_Window* sdl = SDL_CreateWindow("", x, y, width, height, flags | SDL_WINDOW_OPENGL);
@@ -602,6 +605,11 @@ void PlatformWindow_Minimise()
 void PlatformWindow_Restore()
 {
     if (s_window) SDL_RestoreWindow(s_window->sdl);
+}
+
+void PlatformWindow_Focus()
+{
+    if (s_window) SDL_SetWindowInputFocus(s_window->sdl);
 }
 
 bool PlatformWindow_GetMonitorRect(int32_t rect[4])

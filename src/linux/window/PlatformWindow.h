@@ -26,8 +26,10 @@ constexpr int kPlatformMessageMax = 40;
 // window's destruction stops it again.
 bool PlatformVideo_Start();
 // A hidden window with the client area at (x, y) of the given size; null
-// when SDL cannot make one (SDL's error is printed on the console).
-PlatformWindow* PlatformWindow_Create(int32_t x, int32_t y, int32_t width, int32_t height, bool borderless, bool resizable);
+// when SDL cannot make one (SDL's error is printed on the console). A
+// desktop window (a live wallpaper) lies on the desktop, beneath every
+// other window.
+PlatformWindow* PlatformWindow_Create(int32_t x, int32_t y, int32_t width, int32_t height, bool borderless, bool resizable, bool desktop);
 void PlatformWindow_Destroy(PlatformWindow* window);
 void PlatformWindow_Show(PlatformWindow* window);
 void PlatformWindow_Raise(PlatformWindow* window);
@@ -112,6 +114,8 @@ void PlatformWindow_SetFullScreenMode(int32_t mode);
 void PlatformWindow_SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight);
 void PlatformWindow_Minimise();
 void PlatformWindow_Restore();
+// Gives the window the keyboard focus.
+void PlatformWindow_Focus();
 // The desktop rectangle (left, top, right, bottom) of the display the
 // window is on; false when SDL cannot tell.
 bool PlatformWindow_GetMonitorRect(int32_t rect[4]);

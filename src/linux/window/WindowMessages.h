@@ -23,6 +23,8 @@ enum : uint32_t {
     Quit = 0x0012,
     EraseBackground = 0x0014,
     ActivateApp = 0x001C,
+    // The frame's activation: wparam 1 active, 0 inactive.
+    NCActivate = 0x0086,
     // A device arrived or left (joysticks): a thread message.
     DeviceChange = 0x0219,
     KeyDown = 0x0100,
