@@ -32,7 +32,7 @@ std::string EndAtFrame(int frames)
     return kCurrentFrame.code + "push.i " + std::to_string(frames) + "\nset.i.v {cmp=ge}\nbf go\ncall.i game_end {imm=0}\npopz.v\ngo: exit.i\n";
 }
 
-struct RollbackGameSpec {
+struct RollbackGameSetup {
     std::string create;       // the controller's create event
     std::string controlStep;  // the controller's step
     std::string playerStep;   // the managed player's step
@@ -45,19 +45,19 @@ struct RollbackGameSpec {
 
 // Object 0 the controller (unmanaged, placed on "Instances"), object 1 the
 // managed player; both print the rollback start event's first_start.
-void WriteRollbackGame(const std::string& path, const RollbackGameSpec& spec)
+void WriteRollbackGame(const std::string& path, const RollbackGameSetup& setup)
 {
     datafile::DataFile file;
     datafile::GeneralChunk general;
     general.windowWidth = 64;
     general.windowHeight = 48;
-    general.roomOrder = spec.secondRoom ? std::vector<uint32_t>{0, 1} : std::vector<uint32_t>{0};
+    general.roomOrder = setup.secondRoom ? std::vector<uint32_t>{0, 1} : std::vector<uint32_t>{0};
     general.lastObjectId = 100001; // the placed controller's
     datafile::OptionChunk options;
-    options.flags = spec.optionFlags;
+    options.flags = setup.optionFlags;
     AddMinimalGame(file, general, options);
     const std::string start = Show(Str("rollback start")) + Show(Member(kEventParam, "first_start")) + "exit.i\n";
-    WriteAssembledCode(file, {spec.create, spec.controlStep, start, spec.playerCreate, spec.playerStep, start, spec.playerDraw, spec.playerDestroy},
+    WriteAssembledCode(file, {setup.create, setup.controlStep, start, setup.playerCreate, setup.playerStep, start, setup.playerDraw, setup.playerDestroy},
                        {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0},
                         {"qnl_Object_ctl_Step_0", 1, 0, 0, 0},
                         {"qnl_Object_ctl_Other_77", 2, 0, 0, 0},
@@ -93,16 +93,16 @@ void WriteRollbackGame(const std::string& path, const RollbackGameSpec& spec)
     next.layers[0].instances.clear();
     next.instances.clear();
     std::vector<std::optional<datafile::RoomRecord>> rooms = {room};
-    if (spec.secondRoom) rooms.push_back(next);
+    if (setup.secondRoom) rooms.push_back(next);
     datafile::Rooms_AddChunk(file, rooms);
     file.WriteTo(path);
 }
 
 class RollbackProgram : public testing::Test {
 protected:
-    ProgramRun Run(const RollbackGameSpec& spec, const std::vector<std::string>& options = {})
+    ProgramRun Run(const RollbackGameSetup& setup, const std::vector<std::string>& options = {})
     {
-        WriteRollbackGame(folder.File("game.win"), spec);
+        WriteRollbackGame(folder.File("game.win"), setup);
         std::vector<std::string> arguments = {"XDG_DATA_HOME=" + folder.File("save"), "timeout", "60", QUARNEL_EXECUTABLE, "-game",
                                               folder.File("game.win"), "-jsonErrors"};
         arguments.insert(arguments.end(), options.begin(), options.end());
@@ -145,8 +145,8 @@ TEST_F(RollbackProgram, AValueOutsideTheStateMakesTheSyncTestReportTheDifference
     // global.counter is not in the state: a re-run frame adds another value.
     const std::string drifting = SetSelf("drift", Add(SelfVariable("drift"), counter)) + Store("counter", Add(counter, Int(1))) + "exit.i\n";
     const std::string create = Store("counter", Int(1)) + SetSelf("drift", Int(0)) + "exit.i\n";
-    RollbackGameSpec spec{CreateGame({Int(1)}), EndAtFrame(10), drifting, create};
-    const ProgramRun run = Run(spec);
+    RollbackGameSetup setup{CreateGame({Int(1)}), EndAtFrame(10), drifting, create};
+    const ProgramRun run = Run(setup);
     EXPECT_EQ(run.exitCode, 0) << run.output << Errors();
     EXPECT_NE(Errors().find("Checksum for frame 2 does not match saved ("), std::string::npos) << Errors();
     const size_t diff = run.output.find("============= Diff =============");
@@ -163,9 +163,9 @@ TEST_F(RollbackProgram, ADestroyedPlayerWaitsForTheConfirmedFrameAndIsDestroyedO
     const std::string countAtEnd = kCurrentFrame.code + "push.i 12\nset.i.v {cmp=ge}\nbf go\n" +
                                    Show(Add(Str("players left: "), Call("string", {Call("instance_number", {Int(1)})}))) +
                                    "call.i game_end {imm=0}\npopz.v\ngo: exit.i\n";
-    RollbackGameSpec spec{CreateGame({Int(2)}), countAtEnd, destroyAtFive};
-    spec.playerDestroy = Show(Str("player destroyed")) + "exit.i\n";
-    const ProgramRun run = Run(spec);
+    RollbackGameSetup setup{CreateGame({Int(2)}), countAtEnd, destroyAtFive};
+    setup.playerDestroy = Show(Str("player destroyed")) + "exit.i\n";
+    const ProgramRun run = Run(setup);
     ASSERT_EQ(run.exitCode, 0) << run.output << Errors();
     EXPECT_EQ(Count(run.output, "player destroyed\n"), 2u) << run.output;
     EXPECT_NE(run.output.find("players left: 0\n"), std::string::npos) << run.output;
@@ -197,9 +197,9 @@ TEST_F(RollbackProgram, ThreePlayersAreNamedByNumberAndOnlyTheFirstIsAUser)
     }
     step += Do(Call("game_end", {})) + "exit.i\n";
     // The players print their info at their first step.
-    RollbackGameSpec spec{CreateGame({Int(3)}), "exit.i\n", "exit.i\n"};
-    spec.controlStep = kCurrentFrame.code + "push.i 1\nset.i.v {cmp=eq}\nbf none\n" + step + "none: exit.i\n";
-    const ProgramRun run = Run(spec);
+    RollbackGameSetup setup{CreateGame({Int(3)}), "exit.i\n", "exit.i\n"};
+    setup.controlStep = kCurrentFrame.code + "push.i 1\nset.i.v {cmp=eq}\nbf none\n" + step + "none: exit.i\n";
+    const ProgramRun run = Run(setup);
     ASSERT_EQ(run.exitCode, 0) << run.output << Errors();
     EXPECT_NE(run.output.find("player 0\nUser\nplayer 1\nGuest\nplayer 2\nGuest\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Creating 3 player objects in room.\n"), std::string::npos) << run.output;
@@ -215,9 +215,9 @@ TEST_F(RollbackProgram, APlayersAvatarIsAPlaceholderCircle)
     for (const char* member : {"width", "height", "num_subimages", "transparent", "smooth", "preload", "use_mask"})
         step += Show(Member(info, member));
     step += Do(Call("game_end", {})) + "exit.i\n";
-    RollbackGameSpec spec{CreateGame({Int(2)}), "exit.i\n", "exit.i\n"};
-    spec.controlStep = kCurrentFrame.code + "push.i 1\nset.i.v {cmp=eq}\nbf none\n" + step + "none: exit.i\n";
-    const ProgramRun run = Run(spec);
+    RollbackGameSetup setup{CreateGame({Int(2)}), "exit.i\n", "exit.i\n"};
+    setup.controlStep = kCurrentFrame.code + "push.i 1\nset.i.v {cmp=eq}\nbf none\n" + step + "none: exit.i\n";
+    const ProgramRun run = Run(setup);
     ASSERT_EQ(run.exitCode, 0) << run.output << Errors();
     EXPECT_NE(run.output.find("64\n64\n1\n1\n1\n0\n1\n"), std::string::npos) << run.output;
 }
@@ -266,9 +266,9 @@ TEST_F(RollbackProgram, DefiningTheSamePlayerObjectAfterCreationIsAccepted)
 TEST_F(RollbackProgram, ARoomChangeWaitsForTheSessionAndStartsThePlayersAgain)
 {
     const std::string step = kCurrentFrame.code + "push.i 5\nset.i.v {cmp=eq}\nbf stay\n" + Do(Call("room_goto", {Int(1)})) + "stay: " + EndAtFrame(12);
-    RollbackGameSpec spec{CreateGame({Int(1)}), "exit.i\n", step};
-    spec.secondRoom = true;
-    const ProgramRun run = Run(spec);
+    RollbackGameSetup setup{CreateGame({Int(1)}), "exit.i\n", step};
+    setup.secondRoom = true;
+    const ProgramRun run = Run(setup);
     ASSERT_EQ(run.exitCode, 0) << run.output << Errors();
     const size_t change = run.output.find("Success sync_on_frame: 5, change room to 1.\n");
     ASSERT_NE(change, std::string::npos) << run.output;
@@ -281,7 +281,7 @@ TEST_F(RollbackProgram, ARoomChangeWaitsForTheSessionAndStartsThePlayersAgain)
 TEST_F(RollbackProgram, ManagedObjectsAreReadOnlyInDrawEventsAndPlayersMustBeManaged)
 {
     struct Case {
-        RollbackGameSpec spec;
+        RollbackGameSetup setup;
         const char* message;
     };
     // The draw event writes a managed variable through the player object's
@@ -295,14 +295,14 @@ TEST_F(RollbackProgram, ManagedObjectsAreReadOnlyInDrawEventsAndPlayersMustBeMan
     };
     std::vector<Case> cases;
     for (const std::string& store : drawStores) {
-        RollbackGameSpec drawing{CreateGame({Int(1)}), EndAtFrame(5), "exit.i\n"};
+        RollbackGameSetup drawing{CreateGame({Int(1)}), EndAtFrame(5), "exit.i\n"};
         drawing.playerCreate = SetSelf("drift", Int(0)) + "exit.i\n";
         drawing.playerDraw = store + "exit.i\n";
         cases.push_back({drawing, "Managed object can't be changed during the draw event"});
     }
-    RollbackGameSpec unmanaged{Do(Call("rollback_define_player", {Int(0)})) + Do(Call("rollback_create_game", {Int(1)})) + "exit.i\n", EndAtFrame(5),
+    RollbackGameSetup unmanaged{Do(Call("rollback_define_player", {Int(0)})) + Do(Call("rollback_create_game", {Int(1)})) + "exit.i\n", EndAtFrame(5),
                                "exit.i\n"};
-    RollbackGameSpec destroying{CreateGame({Int(1)}), EndAtFrame(5), "exit.i\n"};
+    RollbackGameSetup destroying{CreateGame({Int(1)}), EndAtFrame(5), "exit.i\n"};
     destroying.playerDraw = Do(Call("instance_destroy", {})) + "exit.i\n";
     cases.push_back({destroying, "Unable to destroy managed object during draw or destroy event and before the rollback start event."});
     // Object 1 is the managed player object itself, made at a depth and on a layer.
@@ -310,17 +310,17 @@ TEST_F(RollbackProgram, ManagedObjectsAreReadOnlyInDrawEventsAndPlayersMustBeMan
                                         "Managed object can't be changed during the draw event";
     for (const Expr& made : {Call("instance_create_depth", {Int(0), Int(0), Int(0), Int(1)}),
                              Call("instance_create_layer", {Int(0), Int(0), Str("Instances"), Int(1)})}) {
-        RollbackGameSpec creating{CreateGame({Int(1)}), EndAtFrame(5), "exit.i\n"};
+        RollbackGameSetup creating{CreateGame({Int(1)}), EndAtFrame(5), "exit.i\n"};
         creating.playerDraw = Do(made) + "exit.i\n";
         cases.push_back({creating, refusedCreation});
     }
-    RollbackGameSpec changing{CreateGame({Int(1)}), EndAtFrame(5), "exit.i\n"};
+    RollbackGameSetup changing{CreateGame({Int(1)}), EndAtFrame(5), "exit.i\n"};
     changing.optionFlags = 1ull << 34; // instance_change allowed
     changing.playerDraw = Do(Call("instance_change", {Int(0), Bool(false)})) + "exit.i\n";
     cases.push_back({changing, "Unable to change managed object: Managed object can't be changed during the draw event"});
     cases.push_back({unmanaged, "Player objects must be managed when running multiplayer games."});
     for (const Case& c : cases) {
-        const ProgramRun run = Run(c.spec);
+        const ProgramRun run = Run(c.setup);
         EXPECT_EQ(run.exitCode, 1) << c.message << "\n" << run.output;
         EXPECT_NE(Errors().find(c.message), std::string::npos) << run.output << Errors();
     }
