@@ -12,10 +12,11 @@
 
 namespace {
 
-// What a text reads into is written again: the writer walks whatever the
-// reader built.
-template <typename T> void ReadAndWrite(T& container, const char* text, bool legacy)
+// A fresh container reads the text and writes it again: the writer walks
+// whatever the reader built.
+template <typename T, typename... Made> void ReadAndWrite(const char* text, bool legacy, Made... made)
 {
+    T container(made...);
     const char* fault = nullptr;
     if constexpr (std::is_same_v<T, CDS_Map>) {
         (void)legacy;
@@ -53,36 +54,12 @@ void FuzzTexts_Read(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     const bool legacy = (data[0] & 0x80) != 0;
     switch ((data[0] & 0x7F) % 7) {
-    case 0: {
-        CDS_List list;
-        ReadAndWrite(list, text.c_str(), legacy);
-        break;
-    }
-    case 1: {
-        CDS_Map map;
-        ReadAndWrite(map, text.c_str(), legacy);
-        break;
-    }
-    case 2: {
-        CDS_Grid grid(1, 1);
-        ReadAndWrite(grid, text.c_str(), legacy);
-        break;
-    }
-    case 3: {
-        CDS_Stack stack;
-        ReadAndWrite(stack, text.c_str(), legacy);
-        break;
-    }
-    case 4: {
-        CDS_Queue queue;
-        ReadAndWrite(queue, text.c_str(), legacy);
-        break;
-    }
-    case 5: {
-        CDS_Priority priority;
-        ReadAndWrite(priority, text.c_str(), legacy);
-        break;
-    }
+    case 0: ReadAndWrite<CDS_List>(text.c_str(), legacy); break;
+    case 1: ReadAndWrite<CDS_Map>(text.c_str(), legacy); break;
+    case 2: ReadAndWrite<CDS_Grid>(text.c_str(), legacy, 1, 1); break;
+    case 3: ReadAndWrite<CDS_Stack>(text.c_str(), legacy); break;
+    case 4: ReadAndWrite<CDS_Queue>(text.c_str(), legacy); break;
+    case 5: ReadAndWrite<CDS_Priority>(text.c_str(), legacy); break;
     default: ReadIni(text.c_str()); break;
     }
     // The arrays a text made are the collector's.

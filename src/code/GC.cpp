@@ -157,6 +157,7 @@ int64_t g_SliceStart = 0;
 int64_t g_SliceDeadline = 0;
 float g_MinimumMarks = 0.0f;
 int32_t g_PreviousLiveCount = -1;
+int32_t g_DisposeSlot = -1;
 
 bool IsNewInCycle(const ZBObjectBase* o) { return o->m_creationStamp == g_GCCollectionCounter; }
 bool IsMarkedInCycle(const ZBObjectBase* o) { return o->m_markStamp == g_GCCollectionCounter; }
@@ -507,10 +508,6 @@ void Cycle_Finish(GCGeneration& gen)
     GCTorture_AfterCycle();
 }
 
-} // namespace
-
-namespace {
-int32_t g_DisposeSlot = -1;
 } // namespace
 
 int32_t GC_DisposeSlot()

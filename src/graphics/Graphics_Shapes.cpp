@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "base/Colour.h"
 #include "code/Code_Args.h"
@@ -413,4 +414,13 @@ void Draw_ClearExt(bool hasColour, uint32_t word, bool hasDepth, float depth, bo
     VertexBuilder_Flush();
     const uint32_t flags = (hasColour ? 1u : 0u) | (hasDepth ? 2u : 0u) | (hasStencil ? 4u : 0u);
     GR_D3D_Clear(hasColour ? word : 0, depth, stencil, flags);
+}
+
+void Draw_WhiteQuad(GRTexture* texture, float left, float top, float right, float bottom, float z)
+{
+    constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+    const Vertex24 corners[6] = {{0, 0, kOpaqueWhite, left, top, z},     {1, 0, kOpaqueWhite, right, top, z}, {1, 1, kOpaqueWhite, right, bottom, z},
+                                 {1, 1, kOpaqueWhite, right, bottom, z}, {0, 1, kOpaqueWhite, left, bottom, z}, {0, 0, kOpaqueWhite, left, top, z}};
+    auto* out = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PRIMITIVE_TRIANGLE_LIST, texture, VERTEX_FORMAT_TEXTURED, 6));
+    std::copy(std::begin(corners), std::end(corners), out);
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+struct GRTexture;
 struct TexturePageEntry;
 
 // Primitive kinds of the batch.
@@ -58,6 +59,10 @@ void Draw_EllipseColourAlpha(float x1, float y1, float x2, float y2, int32_t cen
 // The words are used as given.
 void Draw_EllipseColour(float x1, float y1, float x2, float y2, uint32_t centreWord, uint32_t rimWord, bool outline);
 void Draw_Button(float x1, float y1, float x2, float y2, bool up);
+// The whole texture (or, without one, plain white) over a rectangle at
+// depth z, untinted, opaque and unshifted, whatever the draw colour, alpha
+// and primitive offset are.
+void Draw_WhiteQuad(GRTexture* texture, float left, float top, float right, float bottom, float z);
 // amount 0..100; direction 0 from the left, 1 from the right, 2 from the
 // top, 3 from the bottom.
 void Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, int32_t back, int32_t min, int32_t mid, int32_t max, int32_t direction,

@@ -1,10 +1,12 @@
 #include "io/IO_Main.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/Text_UTF8.h"
 #include "extension/Extension_GuiSize.h"
 #include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_WindowViews.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
@@ -685,17 +687,8 @@ void VirtualKey_DrawAll()
 {
     const InputState& s = g_InputState;
     if (!s.virtualKeys) return;
-    int32_t shown = 0;
-    for (int i = 0; i < s.virtualKeyCount; ++i) shown += Shown(s.virtualKeys[i]) ? 1 : 0;
-    if (shown == 0) return;
+    if (std::none_of(s.virtualKeys, s.virtualKeys + s.virtualKeyCount, Shown)) return;
     const WindowOverlay overlay;
-    struct Vertex {
-        float u, v;
-        uint32_t colour;
-        float x, y, z;
-    };
-    constexpr int32_t kTriangleList = 4;
-    auto* out = static_cast<Vertex*>(VertexBuilder_AllocVertices(kTriangleList, nullptr, VERTEX_FORMAT_TEXTURED, 6 * shown));
     // GUI rectangles onto the letterboxed picture, in window pixels.
     const float windowWidth = float(g_BackBufferWidth), windowHeight = float(g_BackBufferHeight);
     const float guiWidth = g_GuiSize.width == -1 ? windowWidth : float(g_GuiSize.width);
@@ -704,15 +697,9 @@ void VirtualKey_DrawAll()
     Window_GetLetterboxOffsets(&offsetX, &offsetY);
     auto toX = [&](int32_t x) { return float(x) / guiWidth * (windowWidth - 2.0f * float(offsetX)) + float(offsetX); };
     auto toY = [&](int32_t y) { return float(y) / guiHeight * (windowHeight - 2.0f * float(offsetY)) + float(offsetY); };
-    constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
     for (int i = 0; i < s.virtualKeyCount; ++i) {
         const VirtualKey& key = s.virtualKeys[i];
-        if (!Shown(key)) continue;
-        const float left = toX(key.left), right = toX(key.right), top = toY(key.top), bottom = toY(key.bottom);
-        const Vertex corners[6] = {{0, 0, kOpaqueWhite, left, top, 0.5f},     {0, 0, kOpaqueWhite, right, top, 0.5f},
-                                   {0, 0, kOpaqueWhite, right, bottom, 0.5f}, {0, 0, kOpaqueWhite, right, bottom, 0.5f},
-                                   {0, 0, kOpaqueWhite, left, bottom, 0.5f},  {0, 0, kOpaqueWhite, left, top, 0.5f}};
-        for (const Vertex& v : corners) *out++ = v;
+        if (Shown(key)) Draw_WhiteQuad(nullptr, toX(key.left), toY(key.top), toX(key.right), toY(key.bottom), 0.5f);
     }
 }
 

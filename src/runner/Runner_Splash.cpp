@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "graphics_api/opengl/TexturesM.h"
-#include "graphics_api/opengl/VertexBuilderM.h"
 #include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_StaticState.h"
 #include "io/LoadSave.h"
 #include "platform/MemoryManager.h"
@@ -13,7 +13,6 @@
 namespace {
 
 constexpr const char* kSplashName = "splash.png";
-constexpr int32_t kTriangleList = 4;
 
 GRTexture* s_texture = nullptr;
 
@@ -55,16 +54,7 @@ void DrawFitted()
     const float width = float(g_BackBufferWidth), height = float(g_BackBufferHeight);
     GR_SetView2D(0.0f, 0.0f, width, height, 0.0f);
     const Rect r = Fit(width, height, float(s_texture->width), float(s_texture->height));
-    struct Vertex {
-        float u, v;
-        uint32_t colour;
-        float x, y, z;
-    };
-    constexpr uint32_t kWhite = 0xFFFFFFFFu;
-    const Vertex quad[6] = {{0, 0, kWhite, r.left, r.top, 0},     {1, 0, kWhite, r.right, r.top, 0}, {1, 1, kWhite, r.right, r.bottom, 0},
-                            {1, 1, kWhite, r.right, r.bottom, 0}, {0, 1, kWhite, r.left, r.bottom, 0}, {0, 0, kWhite, r.left, r.top, 0}};
-    auto* out = static_cast<Vertex*>(VertexBuilder_AllocVertices(kTriangleList, s_texture, VERTEX_FORMAT_TEXTURED, 6));
-    for (const Vertex& v : quad) *out++ = v;
+    Draw_WhiteQuad(s_texture, r.left, r.top, r.right, r.bottom, 0.0f);
 }
 
 } // namespace
