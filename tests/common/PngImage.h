@@ -24,17 +24,34 @@ struct Image {
     }
 };
 
-// Pixels that differ from expected(x, y); the first five are reported.
-inline int Image_CountWrong(const Image& image, const std::function<uint32_t(int, int)>& expected)
+// Pixels that differ from expected(x, y), each handed to seen.
+inline int Image_VisitWrong(const Image& image, const std::function<uint32_t(int, int)>& expected,
+                            const std::function<void(int, int, uint32_t)>& seen)
 {
     int wrong = 0;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             const uint32_t got = image.At(x, y);
-            if (got != expected(x, y) && wrong++ < 5) ADD_FAILURE() << "pixel (" << x << ", " << y << ") is 0x" << std::hex << got;
+            if (got != expected(x, y)) seen(x, y, got), ++wrong;
         }
     }
     return wrong;
+}
+
+// Pixels that differ from expected(x, y); the first five are reported.
+inline int Image_CountWrong(const Image& image, const std::function<uint32_t(int, int)>& expected)
+{
+    int reported = 0;
+    return Image_VisitWrong(image, expected, [&reported](int x, int y, uint32_t got) {
+        if (reported++ < 5) ADD_FAILURE() << "pixel (" << x << ", " << y << ") is 0x" << std::hex << got;
+    });
+}
+
+// Whether every pixel is as expected, reporting nothing: for waiting on a
+// picture that has not been presented yet.
+inline bool Image_Matches(const Image& image, int width, const std::function<uint32_t(int, int)>& expected)
+{
+    return image.width == width && Image_VisitWrong(image, expected, [](int, int, uint32_t) {}) == 0;
 }
 
 inline bool ReadPng(const std::string& path, Image* image)

@@ -402,11 +402,19 @@ TEST(WindowProgram, ASplashBesideTheDataFileIsShownAtStart)
         if (c.shown && c.splash == image) {
             // Its frames hold it up for two seconds: the 8 x 4 image spans
             // the 64 x 48 window's width, 8 rows of black above and below.
+            // A loaded machine may present it a while after the line, so
+            // the window is read until it shows or the two seconds are
+            // nearly over.
             ASSERT_TRUE(run.WaitFor("Splash!\n")) << run.Run().Output();
-            std::this_thread::sleep_for(700ms);
-            const Image shown = run.Pixels();
+            const auto splashed = [](int, int y) { return y >= 8 && y < 40 ? kBlue : kBlack; };
+            const auto until = std::chrono::steady_clock::now() + 1800ms;
+            Image shown = run.Pixels();
+            while (!Image_Matches(shown, 64, splashed) && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(100ms);
+                shown = run.Pixels();
+            }
             ASSERT_EQ(shown.width, 64) << run.Run().Output();
-            EXPECT_EQ(Image_CountWrong(shown, [](int, int y) { return y >= 8 && y < 40 ? kBlue : kBlack; }), 0);
+            EXPECT_EQ(Image_CountWrong(shown, splashed), 0);
         }
         const std::optional<int> status = run.Run().WaitFor(60s);
         ASSERT_TRUE(status.has_value()) << run.Run().Output();
