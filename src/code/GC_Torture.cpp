@@ -73,7 +73,7 @@ void GCTorture_Poison(ZBObjectBase* object)
 {
     object->ReleaseWeakRefs();
     ObjectRegistry_Remove(object);
-    object->FreeMembers(false, nullptr);
+    object->ThreadFreeMembers(false, nullptr);
     object->m_members = kPoisonedMap;
     object->m_prototype = nullptr;
     object->m_class = "<freed by the collector>";

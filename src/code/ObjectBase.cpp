@@ -668,7 +668,7 @@ bool ZBObjectBase::MarkChildren(uint32_t* bitmap, int32_t bitCount)
 
 bool ZBObjectBase::Mark(uint32_t* bitmap, int32_t bitCount) { return GC_MarkObject(this, bitmap, bitCount); }
 
-void ZBObjectBase::FreeMembers(bool keepMap, GCReleaseBatch* batch)
+void ZBObjectBase::ThreadFreeMembers(bool keepMap, GCReleaseBatch* batch)
 {
     if (m_members != nullptr) {
         SlotMap::Element* entries = m_members->Entries();
@@ -697,10 +697,10 @@ void ZBObjectBase::FreeMembers(bool keepMap, GCReleaseBatch* batch)
 void ZBObjectBase::Free(bool keepMap)
 {
     ReleaseWeakRefs();
-    FreeMembers(keepMap, nullptr);
+    ThreadFreeMembers(keepMap, nullptr);
 }
 
-void ZBObjectBase::ThreadFree(bool keepMap, GCReleaseBatch* batch) { FreeMembers(keepMap, batch); }
+void ZBObjectBase::ThreadFree(bool keepMap, GCReleaseBatch* batch) { ThreadFreeMembers(keepMap, batch); }
 
 RValue* ZBObjectBase::GetDisposeMethod()
 {

@@ -164,7 +164,7 @@ public:
 
     // Releases every member (the collector's free step). With a batch (the
     // collector thread) strings and arrays are queued for the main thread.
-    void FreeMembers(bool keepMap, GCReleaseBatch* batch);
+    void ThreadFreeMembers(bool keepMap, GCReleaseBatch* batch);
 
     SlotMap* m_members = nullptr;
     ZBObjectBase* m_poolNext = nullptr;

@@ -37,7 +37,7 @@ namespace {
 
 void Object_DeleteAfterMembers(ZBObjectBase* object, bool keepMap, GCReleaseBatch* batch)
 {
-    object->FreeMembers(keepMap, batch);
+    object->ThreadFreeMembers(keepMap, batch);
     delete object;
 }
 
@@ -112,7 +112,7 @@ void GCArrayThing::Free(bool keepMap) { Object_DeleteAfterMembers(this, keepMap,
 
 void GCArrayThing::ThreadFree(bool keepMap, GCReleaseBatch* batch)
 {
-    FreeMembers(keepMap, batch);
+    ThreadFreeMembers(keepMap, batch);
     for (int32_t i = 0; i < m_array->length; ++i) {
         RValue* element = &m_array->items[i];
         const uint32_t kind = Value_Kind(element);
