@@ -189,9 +189,10 @@ TEST(SkeletonKitPose, RegionCornersLieAroundTheirBone)
 
 struct Heard {
     std::vector<std::string> names;
-    static void Listener(AnimationState& state, const TrackEntry&, const Event& event)
+    static bool Listener(void* user, const FiredEvent& event)
     {
-        static_cast<Heard*>(state.userData)->names.push_back(event.data->name);
+        static_cast<Heard*>(user)->names.push_back(event.name);
+        return true;
     }
 };
 
