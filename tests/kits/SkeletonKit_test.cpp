@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,50 @@ TEST(SkeletonKitAnimation, EventKeysAreDeliveredOnceWhenCrossedAndEachLoop)
         state.Update(seconds);
         state.Apply(skeleton);
         EXPECT_EQ(heard.names.size(), count) << seconds;
+    }
+}
+
+// The events of an apply reach the listener after the whole pose, as
+// copies: a listener may free the state (and its entries) it hears from,
+// and answering false drops the events still to come.
+struct Freeing {
+    std::unique_ptr<AnimationState> state;
+    std::vector<std::string> heard;
+    bool goOn = true;
+    static bool Listener(void* user, const FiredEvent& event)
+    {
+        auto* self = static_cast<Freeing*>(user);
+        self->heard.push_back(event.name + " " + std::to_string(event.trackIndex) + " " + std::to_string(event.intValue) + " " + event.stringValue);
+        self->state.reset();
+        return self->goOn;
+    }
+};
+
+TEST(SkeletonKitAnimation, AListenerMayFreeTheStateItHearsFromAndStopTheRest)
+{
+    Loaded l = Load(kSkeleton);
+    ASSERT_NE(l.data, nullptr) << l.error;
+    AnimationStateData mixes(*l.data);
+    const struct {
+        bool goOn;
+        size_t heard;
+    } cases[] = {{false, 1}, {true, 2}};
+    for (const auto& c : cases) {
+        Skeleton skeleton(*l.data);
+        Freeing freeing;
+        freeing.goOn = c.goOn;
+        freeing.state = std::make_unique<AnimationState>(mixes);
+        freeing.state->userData = &freeing;
+        freeing.state->listener = &Freeing::Listener;
+        // Two tracks each cross the key at 0.5 s.
+        freeing.state->SetAnimation(0, l.data->FindAnimation("turn"), true);
+        freeing.state->SetAnimation(1, l.data->FindAnimation("turn"), true);
+        freeing.state->Update(0.6f);
+        freeing.state->Apply(skeleton);
+        EXPECT_EQ(freeing.state, nullptr);
+        ASSERT_EQ(freeing.heard.size(), c.heard) << c.goOn;
+        EXPECT_EQ(freeing.heard[0], "ping 0 3 data text");
+        if (c.heard > 1) EXPECT_EQ(freeing.heard[1], "ping 1 3 data text");
     }
 }
 
