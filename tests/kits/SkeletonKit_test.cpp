@@ -239,8 +239,8 @@ TEST(SkeletonKitAnimation, AListenerMayFreeTheStateItHearsFromAndStopTheRest)
     AnimationStateData mixes(*l.data);
     const struct {
         bool goOn;
-        size_t heard;
-    } cases[] = {{false, 1}, {true, 2}};
+        std::vector<std::string> heard;
+    } cases[] = {{false, {"ping 0 3 data text"}}, {true, {"ping 0 3 data text", "ping 1 3 data text"}}};
     for (const auto& c : cases) {
         Skeleton skeleton(*l.data);
         Freeing freeing;
@@ -254,9 +254,7 @@ TEST(SkeletonKitAnimation, AListenerMayFreeTheStateItHearsFromAndStopTheRest)
         freeing.state->Update(0.6f);
         freeing.state->Apply(skeleton);
         EXPECT_EQ(freeing.state, nullptr);
-        ASSERT_EQ(freeing.heard.size(), c.heard) << c.goOn;
-        EXPECT_EQ(freeing.heard[0], "ping 0 3 data text");
-        if (c.heard > 1) EXPECT_EQ(freeing.heard[1], "ping 1 3 data text");
+        EXPECT_EQ(freeing.heard, c.heard) << c.goOn;
     }
 }
 
