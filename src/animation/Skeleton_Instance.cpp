@@ -71,6 +71,7 @@ CSkeletonInstance::~CSkeletonInstance()
 
 void CSkeletonInstance::DataFreed(const qnskel::SkeletonData* data)
 {
+    if (data == nullptr) return;
     for (Watch* w = s_watches; w != nullptr; w = w->m_outer) w->m_gone = w->m_gone || w->m_data == data;
 }
 
