@@ -265,9 +265,7 @@ void CSkeletonSprite::Draw(float frame, float x, float y, float xscale, float ys
     CInstance* instance = g_SkeletonDrawInstance;
     CSkeletonInstance* record = instance != nullptr ? instance->GetSkeletonAnimation() : nullptr;
     if (record == nullptr) return DrawSkeleton(nullptr, nullptr, frame, x, y, xscale, yscale, angle, colour, alpha, nullptr, sprite);
-    const CSkeletonInstance::Watch watch(*record);
-    record->Update(frame, xscale, yscale, angle, instance, sprite);
-    if (watch.Gone() || record->Skeleton() == nullptr) return;
+    if (!record->Pose(frame, xscale, yscale, angle, instance, sprite)) return;
     RenderSkeleton(*record->Skeleton(), x, y, colour, alpha, angle);
     if (record->DrawBoundsFlag()) DrawBounds(record->RotatedBounds(), x, y);
 }
@@ -303,8 +301,7 @@ void CSkeletonSprite::DrawSkeleton(const char* animation, const char* skin, floa
         own = temporary.get();
     }
     ChooseAnimationAndSkin(*own, animation, skin, own == temporary.get() ? nullptr : instance);
-    own->Update(frame, xscale, yscale, angle, nullptr, sprite);
-    if (own->Skeleton() != nullptr) RenderSkeleton(*own->Skeleton(), x, y, colour, alpha, angle);
+    if (own->Pose(frame, xscale, yscale, angle, nullptr, sprite)) RenderSkeleton(*own->Skeleton(), x, y, colour, alpha, angle);
 }
 
 // The time becomes a frame of the chosen animation at the sprite's frame
@@ -319,8 +316,7 @@ void CSkeletonSprite::DrawSkeletonTime(const char* animation, const char* skin, 
     const float length = temporary.GetAnimationLength(sprite, 0);
     const float duration = chosen != nullptr ? chosen->duration : 0;
     const float frame = duration > 0 ? std::floor(time / duration * length + 0.5f) : 0;
-    temporary.Update(frame, xscale, yscale, angle, nullptr, sprite);
-    if (temporary.Skeleton() != nullptr) RenderSkeleton(*temporary.Skeleton(), x, y, colour, alpha, angle);
+    if (temporary.Pose(frame, xscale, yscale, angle, nullptr, sprite)) RenderSkeleton(*temporary.Skeleton(), x, y, colour, alpha, angle);
 }
 
 void CSkeletonSprite::DrawCollision(const char* animation, float frame, float x, float y, float xscale, float yscale, float angle, CSprite* sprite)
@@ -332,8 +328,7 @@ void CSkeletonSprite::DrawCollision(const char* animation, float frame, float x,
         temporary.SetAnimation(animation, true, nullptr);
         temporary.MarkDirty();
     }
-    temporary.Update(frame, xscale, yscale, angle, nullptr, sprite);
-    DrawBounds(temporary.RotatedBounds(), x, y);
+    if (temporary.Pose(frame, xscale, yscale, angle, nullptr, sprite)) DrawBounds(temporary.RotatedBounds(), x, y);
 }
 
 void CSkeletonSprite::DrawInstanceCopy(const CSkeletonInstance& state, const char* animation, const char* skin, float frame, float x, float y,
@@ -343,7 +338,9 @@ void CSkeletonSprite::DrawInstanceCopy(const CSkeletonInstance& state, const cha
     std::unique_ptr<CSkeletonInstance> copy = state.MakeCopy();
     ChooseAnimationAndSkin(*copy, animation, skin, nullptr);
     copy->MarkDirty();
-    copy->Update(frame, xscale, yscale, angle, nullptr, sprite);
+    // The source may be freed by what the pose runs.
+    const CSkeletonInstance::Watch source(state);
+    if (!copy->Pose(frame, xscale, yscale, angle, nullptr, sprite) || source.Gone()) return;
     copy->CopySlotAttachmentsFrom(state);
-    if (copy->Skeleton() != nullptr) RenderSkeleton(*copy->Skeleton(), x, y, colour, alpha, angle);
+    RenderSkeleton(*copy->Skeleton(), x, y, colour, alpha, angle);
 }

@@ -65,11 +65,8 @@ void CSkeletonSprite::FindSlotsAt(CSkeletonInstance& state, CInstance* instance,
     if (length > 0 && (frame < 0 || frame >= length)) frame = std::fmod(std::fmod(frame, length) + length, length);
     DsList_Clear(list);
     qnskel::SetYDown(true);
-    const CSkeletonInstance::Watch watch(state);
-    state.Update(frame, instance->i_imagescalex, instance->i_imagescaley, instance->i_imageangle, instance, sprite);
-    if (watch.Gone()) return;
+    if (!state.Pose(frame, instance->i_imagescalex, instance->i_imagescaley, instance->i_imageangle, instance, sprite)) return;
     const qnskel::Skeleton* skeleton = state.Skeleton();
-    if (skeleton == nullptr) return;
     // The pose is not turned by the instance angle (drawing turns it), so
     // the point is turned back instead.
     const double theta = double(instance->i_imageangle) * 3.14159265358979323846 / 180.0;

@@ -65,8 +65,14 @@ CSkeletonInstance::CSkeletonInstance(const qnskel::SkeletonData* data) : m_data(
 
 CSkeletonInstance::~CSkeletonInstance()
 {
-    for (Watch* w = m_watch; w != nullptr; w = w->m_outer) w->m_gone = true;
+    for (Watch* w = s_watches; w != nullptr; w = w->m_outer) w->m_gone = w->m_gone || w->m_record == this;
     ReleaseSkinObject();
+}
+
+void CSkeletonInstance::DataFreed(const qnskel::SkeletonData* data)
+{
+    if (data == nullptr) return;
+    for (Watch* w = s_watches; w != nullptr; w = w->m_outer) w->m_gone = w->m_gone || w->m_data == data;
 }
 
 float CSkeletonInstance::GetAnimationLength(const CSprite* sprite, int32_t track) const
@@ -128,7 +134,9 @@ bool CSkeletonInstance::Update(float a, float xscale, float yscale, float angle,
             else if (m_dirty && a == m_frame) m_state->Update(0);
         }
         if (m_dirty && length == 0) m_state->Update(1);
+        const Watch watch(*this);
         m_state->Apply(*m_skeleton);
+        if (watch.Gone()) return true;
         m_skeleton->x = m_skeleton->y = 0;
         m_skeleton->scaleX = xscale;
         m_skeleton->scaleY = yscale;
@@ -150,10 +158,10 @@ bool CSkeletonInstance::SyncToInstance(CInstance* instance)
     g_SkeletonDrawInstance = instance;
     const float frame = instance->GetImageIndex() + instance->i_imageWrapCarry;
     instance->i_imageWrapCarry = 0;
-    const bool changed = Update(frame, instance->i_imagescalex, instance->i_imagescaley, instance->i_imageangle, nullptr,
-                                Sprite_Get(instance->i_spriteindex));
+    const Watch watch(*this);
+    Update(frame, instance->i_imagescalex, instance->i_imagescaley, instance->i_imageangle, nullptr, Sprite_Get(instance->i_spriteindex));
     g_SkeletonDrawInstance = previous;
-    return changed;
+    return !watch.Gone();
 }
 
 void CSkeletonInstance::UpdateBounds()
@@ -313,19 +321,20 @@ std::vector<double> CSkeletonInstance::GetEventFrames(const char* animationName,
 
 // ---- events --------------------------------------------------------------------
 
-void CSkeletonInstance::OnEvent(qnskel::AnimationState&, const qnskel::TrackEntry& entry, const qnskel::Event& event)
+bool CSkeletonInstance::OnEvent(void* record, const qnskel::FiredEvent& event)
 {
     CInstance* instance = g_SkeletonDrawInstance;
-    if (instance == nullptr || g_SkeletonFrameUnchanged) return;
-    const std::string& text = event.hasString ? event.stringValue : event.data->stringValue;
-    g_EventData = CreateDsMap(5, "name", 0.0, event.data->name.c_str(), "track", double(entry.trackIndex), nullptr, "integer",
-                              double(event.intValue), nullptr, "float", double(event.floatValue), nullptr, "string", 0.0, text.c_str());
+    if (instance == nullptr || g_SkeletonFrameUnchanged) return true;
+    const Watch watch(*static_cast<const CSkeletonInstance*>(record));
+    g_EventData = CreateDsMap(5, "name", 0.0, event.name.c_str(), "track", double(event.trackIndex), nullptr, "integer", double(event.intValue),
+                              nullptr, "float", double(event.floatValue), nullptr, "string", 0.0, event.stringValue.c_str());
     PerformEvent_Safe(instance, instance, EVENT_OTHER, kEventAnimationEvent);
     if (g_EventData >= 0) {
         DsLock lock;
         DestroyDsMap(g_EventData, true);
     }
     g_EventData = -1;
+    return !watch.Gone();
 }
 
 // ---- bounds and collisions ---------------------------------------------------------
@@ -333,8 +342,7 @@ void CSkeletonInstance::OnEvent(qnskel::AnimationState&, const qnskel::TrackEntr
 bool CSkeletonInstance::GetBounds(float box[4], float frame, float x, float y, float xscale, float yscale, float angle)
 {
     const CSprite* sprite = g_SkeletonDrawInstance != nullptr ? Sprite_Get(g_SkeletonDrawInstance->i_spriteindex) : nullptr;
-    Update(frame, xscale, yscale, angle, nullptr, sprite);
-    if (m_skeleton == nullptr || m_rotatedBounds.polygons.empty()) return false;
+    if (!Pose(frame, xscale, yscale, angle, nullptr, sprite) || m_rotatedBounds.polygons.empty()) return false;
     box[0] = m_rotatedBounds.minX + x;
     box[1] = m_rotatedBounds.minY + y;
     box[2] = m_rotatedBounds.maxX + x;
@@ -342,22 +350,26 @@ bool CSkeletonInstance::GetBounds(float box[4], float frame, float x, float y, f
     return true;
 }
 
+bool CSkeletonInstance::Pose(float frame, float xscale, float yscale, float angle, CInstance* instance, const CSprite* sprite)
+{
+    const Watch watch(*this);
+    Update(frame, xscale, yscale, angle, instance, sprite);
+    return !watch.Gone() && m_skeleton != nullptr;
+}
+
 bool CSkeletonInstance::CollidePoint(float frame, float x, float y, float xscale, float yscale, float angle, float px, float py)
 {
-    Update(frame, xscale, yscale, angle, nullptr, nullptr);
-    return m_skeleton != nullptr && m_rotatedBounds.ContainsPoint(px - x, py - y) != nullptr;
+    return Pose(frame, xscale, yscale, angle, nullptr, nullptr) && m_rotatedBounds.ContainsPoint(px - x, py - y) != nullptr;
 }
 
 bool CSkeletonInstance::CollideLine(float frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1, float x2, float y2)
 {
-    Update(frame, xscale, yscale, angle, nullptr, nullptr);
-    return m_skeleton != nullptr && m_rotatedBounds.IntersectsSegment(x1 - x, y1 - y, x2 - x, y2 - y) != nullptr;
+    return Pose(frame, xscale, yscale, angle, nullptr, nullptr) && m_rotatedBounds.IntersectsSegment(x1 - x, y1 - y, x2 - x, y2 - y) != nullptr;
 }
 
 bool CSkeletonInstance::CollideRect(float frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1, float x2, float y2)
 {
-    Update(frame, xscale, yscale, angle, nullptr, nullptr);
-    if (m_skeleton == nullptr) return false;
+    if (!Pose(frame, xscale, yscale, angle, nullptr, nullptr)) return false;
     const float l = x1 - x, t = y1 - y, r = x2 - x, b = y2 - y;
     const float lines[5][4] = {{l, t, r, b}, {l, t, r, t}, {r, t, r, b}, {r, b, l, b}, {l, b, l, t}};
     for (const auto& line : lines) {
@@ -368,8 +380,7 @@ bool CSkeletonInstance::CollideRect(float frame, float x, float y, float xscale,
 
 bool CSkeletonInstance::CollideEllipse(float frame, float x, float y, float xscale, float yscale, float angle, const float box[4])
 {
-    Update(frame, xscale, yscale, angle, nullptr, nullptr);
-    if (m_skeleton == nullptr || m_rotatedBounds.polygons.empty()) return false;
+    if (!Pose(frame, xscale, yscale, angle, nullptr, nullptr) || m_rotatedBounds.polygons.empty()) return false;
     const float left = box[0] - x, top = box[1] - y, right = box[2] - x, bottom = box[3] - y;
     const float cx = (left + right) / 2, cy = (top + bottom) / 2;
     const float rx = (right - left) / 2, ry = (bottom - top) / 2;
@@ -393,9 +404,11 @@ bool CSkeletonInstance::CollideEllipse(float frame, float x, float y, float xsca
 bool CSkeletonInstance::CollideSkeleton(float frame, float x, float y, float xscale, float yscale, float angle, CSkeletonInstance* other,
                                         float otherFrame, float otherX, float otherY, float otherXscale, float otherYscale, float otherAngle)
 {
-    Update(frame, xscale, yscale, angle, nullptr, nullptr);
-    other->Update(otherFrame, otherXscale, otherYscale, otherAngle, nullptr, nullptr);
-    if (m_skeleton == nullptr || other->m_skeleton == nullptr) return false;
+    // Either pose may free either record.
+    const Watch theirs(*other);
+    if (!Pose(frame, xscale, yscale, angle, nullptr, nullptr) || theirs.Gone()) return false;
+    const Watch mine(*this);
+    if (!other->Pose(otherFrame, otherXscale, otherYscale, otherAngle, nullptr, nullptr) || mine.Gone()) return false;
     const float dx = otherX - x, dy = otherY - y;
     for (const qnskel::SkeletonBounds::Polygon& p : other->m_rotatedBounds.polygons) {
         const size_t n = p.vertices.size() / 2;
@@ -412,8 +425,8 @@ bool CSkeletonInstance::CollideSprite(float frame, float x, float y, float xscal
                                       const float* otherBox, float otherFrame, float otherX, float otherY, float otherXscale,
                                       float otherYscale, float otherAngle)
 {
-    Update(frame, xscale, yscale, angle, nullptr, nullptr);
-    if (sprite == nullptr || sprite->m_numb <= 0 || m_skeleton == nullptr || m_rotatedBounds.polygons.empty()) return false;
+    if (!Pose(frame, xscale, yscale, angle, nullptr, nullptr)) return false;
+    if (sprite == nullptr || sprite->m_numb <= 0 || m_rotatedBounds.polygons.empty()) return false;
     const uint8_t* mask = sprite->GetMaskData(Sprite_WrapFrame(int32_t(otherFrame), sprite->m_numb));
     const qnskel::SkeletonBounds& rb = m_rotatedBounds;
     const float theta = -otherAngle * 0.017453292f;

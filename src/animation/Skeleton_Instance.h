@@ -81,26 +81,28 @@ double Skeleton_SecondsPerFrame(const CSprite* sprite);
 
 class CSkeletonInstance {
 public:
-    // Tells, while it lives, whether the record was deleted: the instance
-    // events an update runs may destroy the instance or change its sprite,
-    // and with them the record being updated.
+    // Tells, while it lives, whether the record or the skeleton data it was
+    // made from was freed: the instance events an update runs may destroy
+    // the instance, change its sprite or delete the sprite. Watches nest
+    // (they live on the stack of the main thread).
     class Watch {
     public:
-        explicit Watch(CSkeletonInstance& record) : m_record(record), m_outer(record.m_watch) { record.m_watch = this; }
-        ~Watch()
-        {
-            if (!m_gone) m_record.m_watch = m_outer;
-        }
+        explicit Watch(const CSkeletonInstance& record) : m_record(&record), m_data(record.m_data), m_outer(s_watches) { s_watches = this; }
+        ~Watch() { s_watches = m_outer; }
         Watch(const Watch&) = delete;
         Watch& operator=(const Watch&) = delete;
         bool Gone() const { return m_gone; }
 
     private:
         friend class CSkeletonInstance;
-        CSkeletonInstance& m_record;
+        const CSkeletonInstance* m_record;
+        const qnskel::SkeletonData* m_data;
         Watch* m_outer;
         bool m_gone = false;
     };
+    // Called as a skeleton's data is freed: the records made from it are
+    // no longer posed or drawn by the updates that watch them.
+    static void DataFreed(const qnskel::SkeletonData* data);
 
     explicit CSkeletonInstance(const CSkeletonSprite* sprite);
     explicit CSkeletonInstance(const qnskel::SkeletonData* data);
@@ -120,6 +122,12 @@ public:
     CSkeletonInstance& operator=(const CSkeletonInstance&) = delete;
 
     bool Update(float frame, float xscale, float yscale, float angle, CInstance* instance, const CSprite* sprite);
+    // Update for a draw, a search or a test: false without a skeleton, or
+    // when an event the update ran freed the record or its data (and with
+    // it the sprite's skeleton), after which neither may be touched.
+    bool Pose(float frame, float xscale, float yscale, float angle, CInstance* instance, const CSprite* sprite);
+    // Poses the record at the instance's frame, as that instance's update;
+    // false when an event it ran freed the record or its data.
     bool SyncToInstance(CInstance* instance);
     void UpdateBounds();
 
@@ -199,7 +207,8 @@ private:
     const SkeletonCustomAttachment* FindCustom(const char* name) const;
     qnskel::Attachment* FindSlotAttachment(int32_t slot, const std::string& name, bool customOnly) const;
     void ReleaseSkinObject();
-    static void OnEvent(qnskel::AnimationState& state, const qnskel::TrackEntry& entry, const qnskel::Event& event);
+    static bool OnEvent(void* record, const qnskel::FiredEvent& event);
+    static inline Watch* s_watches = nullptr;
 
     float m_frame = 0;
     int32_t m_direction = 0;
@@ -217,5 +226,4 @@ private:
     // Shared with the temporary copies drawn from this record.
     std::vector<std::shared_ptr<SkeletonCustomAttachment>> m_custom;
     CSkeletonSkin* m_skinObject = nullptr;
-    Watch* m_watch = nullptr;
 };

@@ -108,7 +108,7 @@ void F_SkeletonAnimationGetFrame(RValue& result, CInstance* self, CInstance*, in
     Result_SetReal(result, -1);
     CSkeletonInstance* state = SkeletonBuiltin_State(self);
     if (state == nullptr) return;
-    state->SyncToInstance(self);
+    if (!state->SyncToInstance(self)) return;
     Result_SetReal(result, state->GetFrame(Arg_GetInt32(args, 0)));
 }
 
@@ -124,7 +124,7 @@ void F_SkeletonAnimationGetPosition(RValue& result, CInstance* self, CInstance*,
     Result_SetReal(result, -1);
     CSkeletonInstance* state = SkeletonBuiltin_State(self);
     if (state == nullptr) return;
-    state->SyncToInstance(self);
+    if (!state->SyncToInstance(self)) return;
     const int32_t track = Arg_GetInt32(args, 0);
     const int32_t length = WholeTrackLength(state, track);
     const int32_t frame = int32_t(state->GetFrame(track));
@@ -151,7 +151,7 @@ void F_SkeletonAnimationIsFinished(RValue& result, CInstance* self, CInstance*, 
     Result_SetBool(result, false);
     CSkeletonInstance* state = SkeletonBuiltin_State(self);
     if (state == nullptr) return;
-    state->SyncToInstance(self);
+    if (!state->SyncToInstance(self)) return;
     Result_SetBool(result, state->IsFinished(Arg_GetInt32(args, 0)));
 }
 

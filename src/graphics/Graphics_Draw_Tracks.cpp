@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "graphics/Graphics_Draw_Shared.h"
 #include "graphics/Graphics_Matrix.h"
@@ -147,22 +148,34 @@ void DrawGraphicTrack(const CLayer* layer, const CLayerSequenceElement* element,
     sprite->Draw(float(frame), x, y, xscale, yscale, 0, colour, alpha);
 }
 
+// Every channel of the active key made an instance of its own (the path
+// of its lookup ends with the key and the channel). The channels are taken
+// before any is drawn: a draw event may change the key.
 void DrawInstanceTrack(const CLayerSequenceElement* element, CSequenceBaseTrack* track, float head, const CSequence* sequence)
 {
     const ActiveKeyframe active = FindActive(track, head, sequence);
-    const CInstanceTrackKey* key = ActiveKey<CInstanceTrackKey>(active);
     CSequenceInstance* instance = g_SequenceManager.GetInstance(element->m_instanceId);
-    if (key == nullptr || instance == nullptr) return;
+    if (active.keyframe == nullptr || instance == nullptr) return;
+    std::vector<const CInstanceTrackKey*> channels;
+    const KeyframeChannelMap* map = active.keyframe->m_channels;
+    for (int32_t e = 0; e < map->Capacity(); ++e) {
+        const KeyframeChannelMap::Element& entry = map->Entries()[e];
+        if (!entry.IsUsed()) continue;
+        if (const auto* key = dynamic_cast<const CInstanceTrackKey*>(entry.value)) channels.push_back(key);
+    }
+    if (channels.empty()) return;
     const CSequenceEvalScope keyScope(active.keyframe);
     const CWorldMatrixScope world;
     GRMatrix identity;
     Matrix_Identity(&identity);
     GR_Matrix_Set(MATRIX_WORLD, identity.m);
-    const CSequenceEvalScope channelScope(key);
-    CInstance* created = CInstance::FindById(instance->FindTrackInstance(SequenceEvalPath_View()));
-    if (created == nullptr || (created->m_Instflags & kInstanceOfSequence) == 0) return;
-    if ((created->m_Instflags & kDrawnMask) != INSTANCE_VISIBLE) return;
-    Render_DrawLayerInstance(created);
+    for (const CInstanceTrackKey* key : channels) {
+        const CSequenceEvalScope channelScope(key);
+        CInstance* created = CInstance::FindById(instance->FindTrackInstance(SequenceEvalPath_View()));
+        if (created == nullptr || (created->m_Instflags & kInstanceOfSequence) == 0) continue;
+        if ((created->m_Instflags & kDrawnMask) != INSTANCE_VISIBLE) continue;
+        Render_DrawLayerInstance(created);
+    }
 }
 
 void DrawParticleTrack(const CLayerSequenceElement* element, const TrackEvalNode* node)

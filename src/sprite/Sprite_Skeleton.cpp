@@ -6,6 +6,7 @@
 #include <set>
 #include <strings.h>
 
+#include "animation/Skeleton_Instance.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/TextureLoadManager.h"
 #include "platform/Console.h"
@@ -293,6 +294,8 @@ bool CSkeletonSprite::LoadFiles(const std::string& folder, const std::string& na
 
 void CSkeletonSprite::Free()
 {
+    // A script an update runs may free the skeleton it is posing.
+    CSkeletonInstance::DataFreed(m_data.get());
     m_data.reset();
     m_clipper.reset();
     OwnedPagesWindow owned;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -189,9 +190,10 @@ TEST(SkeletonKitPose, RegionCornersLieAroundTheirBone)
 
 struct Heard {
     std::vector<std::string> names;
-    static void Listener(AnimationState& state, const TrackEntry&, const Event& event)
+    static bool Listener(void* user, const FiredEvent& event)
     {
-        static_cast<Heard*>(state.userData)->names.push_back(event.data->name);
+        static_cast<Heard*>(user)->names.push_back(event.name);
+        return true;
     }
 };
 
@@ -211,6 +213,48 @@ TEST(SkeletonKitAnimation, EventKeysAreDeliveredOnceWhenCrossedAndEachLoop)
         state.Update(seconds);
         state.Apply(skeleton);
         EXPECT_EQ(heard.names.size(), count) << seconds;
+    }
+}
+
+// The events of an apply reach the listener after the whole pose, as
+// copies: a listener may free the state (and its entries) it hears from,
+// and answering false drops the events still to come.
+struct Freeing {
+    std::unique_ptr<AnimationState> state;
+    std::vector<std::string> heard;
+    bool goOn = true;
+    static bool Listener(void* user, const FiredEvent& event)
+    {
+        auto* self = static_cast<Freeing*>(user);
+        self->heard.push_back(event.name + " " + std::to_string(event.trackIndex) + " " + std::to_string(event.intValue) + " " + event.stringValue);
+        self->state.reset();
+        return self->goOn;
+    }
+};
+
+TEST(SkeletonKitAnimation, AListenerMayFreeTheStateItHearsFromAndStopTheRest)
+{
+    Loaded l = Load(kSkeleton);
+    ASSERT_NE(l.data, nullptr) << l.error;
+    AnimationStateData mixes(*l.data);
+    const struct {
+        bool goOn;
+        std::vector<std::string> heard;
+    } cases[] = {{false, {"ping 0 3 data text"}}, {true, {"ping 0 3 data text", "ping 1 3 data text"}}};
+    for (const auto& c : cases) {
+        Skeleton skeleton(*l.data);
+        Freeing freeing;
+        freeing.goOn = c.goOn;
+        freeing.state = std::make_unique<AnimationState>(mixes);
+        freeing.state->userData = &freeing;
+        freeing.state->listener = &Freeing::Listener;
+        // Two tracks each cross the key at 0.5 s.
+        freeing.state->SetAnimation(0, l.data->FindAnimation("turn"), true);
+        freeing.state->SetAnimation(1, l.data->FindAnimation("turn"), true);
+        freeing.state->Update(0.6f);
+        freeing.state->Apply(skeleton);
+        EXPECT_EQ(freeing.state, nullptr);
+        EXPECT_EQ(freeing.heard, c.heard) << c.goOn;
     }
 }
 

@@ -130,6 +130,7 @@ std::string PrintBroadcast()
 struct GameExtras {
     std::vector<datafile::SequenceAsset> sequences;
     std::string moverStep;
+    std::string moverDraw; // with a step: the mover's draw event
     bool untransformedElement = false; // at (0, 0), neither scaled nor turned
     int32_t controllerSprite = -1;
     std::string controllerStep; // before the counting and the shots
@@ -175,6 +176,11 @@ std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const
         mover.name = "mover";
         mover.sprite = 0;
         mover.events = {{3, 0, 3}};
+        if (!extras.moverDraw.empty()) {
+            mover.events.push_back({8, 0, int32_t(codes.size())});
+            entries.push_back({"qnl_Object_mover_Draw_0", int(codes.size()), 0, 0, 0});
+            codes.push_back(extras.moverDraw + "exit.i\n");
+        }
         objects.push_back(mover);
     }
     if (!extras.sequenceStep.empty()) {
@@ -347,6 +353,24 @@ TEST(SequencesProgram, AnInstanceTrackMakesMovesAndHidesItsInstance)
         ASSERT_TRUE(ReadPng(folder.File(std::string("save/TestGame/") + name), &image)) << run.output;
         EXPECT_EQ(Image_CountWrong(image, [&](int x, int y) { return shown && x >= 5 && x < 9 && y >= 6 && y < 10 ? kRed : kBlack; }), 0);
     }
+}
+
+// A key of two channels makes a mover for each; while the key is active
+// the track draws both, in channel order, and after it neither. Each
+// mover's draw event prints the step and its id.
+TEST(SequencesProgram, AnInstanceTrackDrawsTheInstanceOfEveryChannelOfItsKey)
+{
+    datafile::SequenceAsset sequence = InstanceTrackSequence();
+    sequence.tracks[0].keyframes = {{0, 10, false, false, {{0, {datafile::Word(1)}, std::nullopt}, {1, {datafile::Word(1)}, std::nullopt}}}};
+    GameExtras extras;
+    extras.moverStep = "exit.i\n";
+    extras.moverDraw = Print("drawn", {Global("n"), Expr{"push.v $id$ {imm=-1 noindex}\n"}});
+    extras.untransformedElement = true;
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, SequenceGame(sequence, {}, 13, extras));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(LinesStartingWith(run.output, {"drawn 2 ", "drawn 12 "}), (std::vector<std::string>{"drawn 2 ref instance 100001", "drawn 2 ref instance 100002"}))
+        << run.output;
 }
 
 // An instance id (above the object indices) given as an override drives

@@ -237,7 +237,8 @@ protected:
     // 2 a vector sprite; object 0 shows the skeleton at (32, 32), object 1
     // the hat at (8, 8).
     void WriteGame(const std::string& skeletonCreate, const std::string& skeletonStep, const std::string& draw, const std::string& plainCreate,
-                   const std::string& plainDraw = "", const char* skeletonJson = kBodyArmSkeleton, const std::string& animationUpdate = "")
+                   const std::string& plainDraw = "", const char* skeletonJson = kBodyArmSkeleton, const std::string& animationUpdate = "",
+                   const std::string& animationEvent = "")
     {
         datafile::DataFile file;
         datafile::GeneralChunk general;
@@ -260,19 +261,22 @@ protected:
         // The given code first: the catch offsets of its tries count from the start.
         const std::string create = skeletonCreate + Store("n", Int(0)) + SetSelf("image_speed", Int(0)) +
                                    Do(Call("game_set_speed", {Int(40), Int(0)})) + "exit.i\n";
-        WriteAssembledCode(file, {create, step, draw + "exit.i\n", plainCreate + "exit.i\n", plainDraw + "exit.i\n", animationUpdate + "exit.i\n"},
+        WriteAssembledCode(file, {create, step, draw + "exit.i\n", plainCreate + "exit.i\n", plainDraw + "exit.i\n", animationUpdate + "exit.i\n",
+                            animationEvent + "exit.i\n"},
                            {{"qnl_Object_obj_Create_0", 0, 0, 0, 0},
                             {"qnl_Object_obj_Step_0", 1, 0, 0, 0},
                             {"qnl_Object_obj_Draw_0", 2, 0, 0, 0},
                             {"qnl_Object_obj_plain_Create_0", 3, 0, 0, 0},
                             {"qnl_Object_obj_plain_Draw_0", 4, 0, 0, 0},
-                            {"qnl_Object_obj_Other_58", 5, 0, 0, 0}},
+                            {"qnl_Object_obj_Other_58", 5, 0, 0, 0},
+                            {"qnl_Object_obj_Other_59", 6, 0, 0, 0}},
                            1);
         datafile::ObjectRecord obj;
         obj.name = "obj";
         obj.sprite = 0;
         obj.events = {{0, 0, 0}, {3, 0, 1}, {8, 0, 2}};
         if (!animationUpdate.empty()) obj.events.push_back({7, 58, 5});
+        if (!animationEvent.empty()) obj.events.push_back({7, 59, 6});
         datafile::ObjectRecord plain;
         plain.name = "obj_plain";
         plain.sprite = 1;
@@ -610,6 +614,60 @@ TEST_F(SkeletonBuiltinsPrograms, AnAnimationUpdateThatFreesTheSkeletonEndsTheDra
         ASSERT_EQ(run.exitCode, 0) << c.title << run.output << folder.Read("errors.txt");
         EXPECT_NE(run.output.find("update 1"), std::string::npos) << c.title << run.output;
         EXPECT_NE(run.output.find("###game_end###0"), std::string::npos) << c.title << run.output;
+    }
+}
+
+// An animation event, or an animation update, runs while the skeleton is
+// posed for a draw, a frame query or a slot search. What it does may free
+// the instance's record (a new sprite, the instance destroyed), the
+// sprite's skeleton with its data and pages (sprite_delete), or the track
+// entries the pose was reading (a new animation on a
+// played track, or a new track while a second one plays): the pose stops
+// there, and the game goes on to its end.
+TEST_F(SkeletonBuiltinsPrograms, WhatAnAnimationEventOrUpdateFreesEndsThePoseAlone)
+{
+    // The same skeleton from files, for a sprite that can be deleted; its
+    // page image is left out, so it draws nothing.
+    std::filesystem::create_directories(folder.File("save/TestGame"));
+    folder.Write("save/TestGame/body.atlas", "body.png\nsize: 4, 4\nred\n  xy: 0, 0\n  size: 1, 1\ngreen\n  xy: 1, 0\n  size: 1, 1\n");
+    folder.Write("save/TestGame/body.json", kBodyArmSkeleton);
+    const std::string added = SetSelf("sprite_index", Call("sprite_add", {Str("body.json"), Int(0), Int(0), Int(0), Int(0), Int(0)}));
+    const std::string ending = Print("handled", {Int(1)}) + Do(Call("game_end", {}));
+    const struct {
+        const char* title;
+        std::string create, code;
+    } actions[] = {
+        {"new sprite, destroyed", "", SetSelf("sprite_index", Int(1)) + Do(Call("instance_destroy", {}))},
+        {"sprite deleted", added, Do(Call("sprite_delete", {Self("sprite_index")}))},
+        {"animation replaced", "", Do(Sk("animation_set", {Str("run")}))},
+        {"track added", "", Do(Sk("animation_set_ext", {Str("run"), Int(6), Bool(true)}))},
+    };
+    const std::string secondTrack = Do(Sk("animation_set_ext", {Str("idle"), Int(1), Bool(true)}));
+    // The frame moves past the first event key before the pose.
+    const std::string moved = SetSelf("image_index", Int(20));
+    // A slot search runs no animation events, a frame query no update.
+    const struct {
+        const char* title;
+        std::string step, draw;
+        bool runsEvent, runsUpdate;
+    } poses[] = {
+        {"draw_self", When(1, moved), When(1, Do(Call("draw_self", {}))), true, true},
+        {"frame query", When(1, moved + Print("frame", {Sk("animation_get_frame", {Int(0)})})), "", true, false},
+        {"slot search", When(1, moved + Fresh("l") + Do(Sk("find_slot", {Int(44), Int(32), kList}))), "", false, true},
+    };
+    for (const auto& pose : poses) {
+        for (const auto& action : actions) {
+            for (const bool fromEvent : {true, false}) {
+                if (fromEvent ? !pose.runsEvent : !pose.runsUpdate) continue;
+                const std::string handler = action.code + ending;
+                WriteGame(action.create + secondTrack, pose.step, pose.draw, "", "", kBodyArmSkeleton, fromEvent ? "" : handler, fromEvent ? handler : "");
+                const ProgramRun run = Run();
+                const std::string title = std::string(pose.title) + ", " + action.title + (fromEvent ? ", event" : ", update");
+                EXPECT_EQ(run.exitCode, 0) << title << run.output << folder.Read("errors.txt");
+                EXPECT_NE(run.output.find("handled 1"), std::string::npos) << title << run.output;
+                EXPECT_NE(run.output.find("###game_end###0"), std::string::npos) << title << run.output;
+            }
+        }
     }
 }
 

@@ -90,11 +90,11 @@ float AnimationTime(const TrackEntry& e)
 
 // Keys met on the way from the last applied track time to the present one,
 // each loop of a looping entry counted; the first apply includes time 0.
-void FireEvents(AnimationState& state, TrackEntry& e)
+void CollectEvents(const TrackEntry& e, std::vector<FiredEvent>& fired)
 {
     const Timeline* events = e.animation != nullptr ? e.animation->FirstEventTimeline() : nullptr;
     const float last = e.lastTime, now = e.trackTime;
-    if (events == nullptr || state.listener == nullptr || now < last) return;
+    if (events == nullptr || now < last) return;
     const float duration = e.Duration();
     const bool first = last < 0;
     const int32_t firstLoop = e.loop && duration > 0 && !first ? int32_t(std::floor(last / duration)) : 0;
@@ -103,7 +103,9 @@ void FireEvents(AnimationState& state, TrackEntry& e)
         for (const Event& ev : events->events) {
             const float at = float(loop) * duration + ev.time;
             const bool after = first ? at >= 0 : at > last;
-            if (after && at <= now) state.listener(state, e, ev);
+            if (!after || at > now) continue;
+            const std::string& text = ev.hasString ? ev.stringValue : ev.data->stringValue;
+            fired.push_back({e.trackIndex, ev.data->name, ev.intValue, ev.floatValue, text});
         }
     }
 }
@@ -236,36 +238,43 @@ void AnimationState::Update(float seconds)
     }
 }
 
-void AnimationState::ApplyEntry(Skeleton& skeleton, TrackEntry& entry, float alpha, bool fireEvents)
+void AnimationState::ApplyEntry(Skeleton& skeleton, TrackEntry& entry, float alpha, std::vector<FiredEvent>* fired)
 {
     if (entry.mixingFrom != nullptr) {
         const PoseSnapshot below(skeleton);
-        ApplyEntry(skeleton, *entry.mixingFrom, 1, false);
+        ApplyEntry(skeleton, *entry.mixingFrom, 1, nullptr);
         const PoseSnapshot from(skeleton);
         below.Restore(skeleton);
-        ApplyOwn(skeleton, entry, fireEvents);
+        ApplyOwn(skeleton, entry, fired);
         const float mixAlpha = entry.mixDuration > 0 ? std::min(entry.mixTime / entry.mixDuration, 1.0f) : 1.0f;
         Blend(skeleton, from, mixAlpha * alpha);
         return;
     }
-    ApplyOwn(skeleton, entry, fireEvents);
+    ApplyOwn(skeleton, entry, fired);
 }
 
-void AnimationState::ApplyOwn(Skeleton& skeleton, TrackEntry& entry, bool fireEvents)
+void AnimationState::ApplyOwn(Skeleton& skeleton, TrackEntry& entry, std::vector<FiredEvent>* fired)
 {
     if (entry.animation != nullptr) {
         const float time = AnimationTime(entry);
         for (const Timeline& t : entry.animation->timelines) ApplyTimeline(skeleton, t, time);
     }
-    if (fireEvents) FireEvents(*this, entry);
+    if (fired != nullptr) CollectEvents(entry, *fired);
     entry.lastTime = entry.trackTime;
 }
 
 void AnimationState::Apply(Skeleton& skeleton)
 {
     skeleton.SetBonesToSetupPose();
+    std::vector<FiredEvent> fired;
     for (auto& e : tracks) {
-        if (e != nullptr) ApplyEntry(skeleton, *e, 1, true);
+        if (e != nullptr) ApplyEntry(skeleton, *e, 1, listener != nullptr ? &fired : nullptr);
+    }
+    // Locals from here on: a listener may free this state.
+    const EventListener deliver = listener;
+    void* const user = userData;
+    for (const FiredEvent& event : fired) {
+        if (!deliver(user, event)) return;
     }
 }
 

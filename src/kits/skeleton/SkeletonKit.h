@@ -301,8 +301,17 @@ public:
     std::vector<Mix> mixes;
 };
 
-class AnimationState;
-using EventListener = void (*)(AnimationState& state, const TrackEntry& entry, const Event& event);
+// An event key met by an apply, copied out of the data and the entry: the
+// listener may change or free both.
+struct FiredEvent {
+    int32_t trackIndex = 0;
+    std::string name;
+    int32_t intValue = 0;
+    float floatValue = 0;
+    std::string stringValue; // the key's string, else its event's
+};
+// Answers whether the apply should deliver the events that follow.
+using EventListener = bool (*)(void* userData, const FiredEvent& event);
 
 class AnimationState {
 public:
@@ -314,7 +323,8 @@ public:
     void ClearTrack(int32_t track);
     void Update(float seconds);
     // Poses the skeleton; events keyed between an entry's last applied time
-    // and its present time go to the listener.
+    // and its present time go to the listener once the pose is whole, after
+    // which the apply touches neither this state nor the skeleton.
     void Apply(Skeleton& skeleton);
 
     const AnimationStateData& data;
@@ -325,8 +335,9 @@ public:
 private:
     TrackEntry* Start(int32_t track, const Animation* animation, bool loop, float mix);
     // An entry with what it mixes from; its own timelines alone.
-    void ApplyEntry(Skeleton& skeleton, TrackEntry& entry, float alpha, bool fireEvents);
-    void ApplyOwn(Skeleton& skeleton, TrackEntry& entry, bool fireEvents);
+    // Keys met are added to `fired` unless it is null.
+    void ApplyEntry(Skeleton& skeleton, TrackEntry& entry, float alpha, std::vector<FiredEvent>* fired);
+    void ApplyOwn(Skeleton& skeleton, TrackEntry& entry, std::vector<FiredEvent>* fired);
 };
 
 // ---- bounds and clipping -----------------------------------------------
