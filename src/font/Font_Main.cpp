@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
+#include <vector>
 
 #include "base/Text_UTF8.h"
 #include "code/Code_Error.h"
@@ -21,7 +23,6 @@ namespace {
 
 // Slots grow by this many when a run-time add finds the table full.
 constexpr int32_t kTableGrowth = 5;
-constexpr uint32_t kNoCharacter = 0x10000;
 
 struct FontTable {
     CFontQN** fonts = nullptr;
@@ -158,19 +159,25 @@ bool ReplaceBuilt(int32_t index, CFontQN* font)
 
 constexpr int64_t kLastCharacter = 0x10FFFF;
 
-// The characters of a sprite's frames from `first` on, as UTF-8; null when
-// a frame would fall before the first character or past the last, which
-// no glyph can stand for.
-char* ConsecutiveCharacters(int32_t sprite, int32_t first)
+// The characters of a sprite's frames from `first` on; false when a frame
+// would fall before the first character or past the last, which no glyph
+// can stand for. Kept as code points rather than text, so that a run from
+// character 0 keeps every character after it.
+bool ConsecutiveCharacters(int32_t sprite, int32_t first, std::vector<uint32_t>& characters)
 {
     const CSprite* s = Sprite_Get(sprite);
     const int32_t frames = s != nullptr ? std::max(s->m_numb, 0) : 0;
-    if (first < 0 || int64_t(first) + frames - 1 > kLastCharacter) return nullptr;
-    auto* text = static_cast<char*>(MEM_ALLOC(size_t(frames) * 4 + 4));
-    UTF8Cursor cursor{text};
-    for (int32_t i = 0; i < frames; ++i) UTF8_EncodeChar(&cursor, uint32_t(first + i));
-    *cursor.position = 0;
-    return text;
+    if (first < 0 || int64_t(first) + frames - 1 > kLastCharacter) return false;
+    characters.resize(size_t(frames));
+    std::iota(characters.begin(), characters.end(), uint32_t(first));
+    return true;
+}
+
+std::vector<uint32_t> DecodeCharacters(const char* text)
+{
+    std::vector<uint32_t> characters;
+    for (const char* p = text; *p != 0;) characters.push_back(UTF8_DecodeChar(&p));
+    return characters;
 }
 
 bool SpriteHasFrameEntries(const CSprite* sprite)
@@ -265,7 +272,7 @@ CFontQN::CFontQN(const BuiltinFontRecord& record)
     SetLineHeightFromGlyphs();
 }
 
-CFontQN::CFontQN(int32_t sprite, const char* characters, bool proportional, int32_t separation)
+CFontQN::CFontQN(int32_t sprite, const std::vector<uint32_t>& characters, bool proportional, int32_t separation)
 {
     InitCommon();
     const CSprite* s = Sprite_Get(sprite);
@@ -340,6 +347,7 @@ void CFontQN::Clear()
     FontGlyphCache_Free(&m_cache);
     MEM_FREE(m_glyphs);
     m_glyphs = nullptr;
+    m_glyphChars = nullptr;
     m_glyphCount = 0;
     MEM_FREE(m_cacheSlots);
     m_cacheSlots = nullptr;
@@ -389,25 +397,21 @@ bool CFontQN::LoadFromChunk(const uint8_t* record)
     return true;
 }
 
-void CFontQN::BuildSpriteGlyphs(const CSprite* sprite, const char* characters, bool proportional, int32_t separation)
+void CFontQN::BuildSpriteGlyphs(const CSprite* sprite, std::vector<uint32_t> chars, bool proportional, int32_t separation)
 {
-    std::vector<uint16_t> chars;
-    bool hasSpace = false;
-    for (const char* p = characters; *p != 0;) {
-        const uint32_t c = UTF8_DecodeChar(&p);
-        chars.push_back(uint16_t(c));
-        hasSpace = hasSpace || uint16_t(c) == 32;
-    }
+    const bool appendSpace = std::find(chars.begin(), chars.end(), 32u) == chars.end();
     int32_t n = std::min<int32_t>(sprite->m_numb, int32_t(chars.size()));
-    const bool appendSpace = !hasSpace;
+    chars.resize(size_t(n));
     if (appendSpace) {
-        chars.resize(size_t(n));
         chars.push_back(32);
         ++n;
     }
-    auto* block = static_cast<uint8_t*>(MEM_ALLOC(size_t(n) * (sizeof(FontGlyph*) + sizeof(FontGlyph)) + 1));
+    // One block: the pointers, the whole characters in the pointers' order
+    // (a glyph record keeps only 16 bits of its character), the records.
+    auto* block = static_cast<uint8_t*>(MEM_ALLOC(size_t(n) * (sizeof(FontGlyph*) + sizeof(uint32_t) + sizeof(FontGlyph)) + 1));
     m_glyphs = reinterpret_cast<FontGlyph**>(block);
-    auto* records = reinterpret_cast<FontGlyph*>(block + size_t(n) * sizeof(FontGlyph*));
+    m_glyphChars = reinterpret_cast<uint32_t*>(block + size_t(n) * sizeof(FontGlyph*));
+    auto* records = reinterpret_cast<FontGlyph*>(block + size_t(n) * (sizeof(FontGlyph*) + sizeof(uint32_t)));
     int32_t widest = -999;
     for (int32_t j = 0; j < n; ++j) {
         float left = 0, right = float(sprite->m_width);
@@ -421,16 +425,21 @@ void CFontQN::BuildSpriteGlyphs(const CSprite* sprite, const char* characters, b
             right = sprite->m_bbox.right + 1;
         }
         FontGlyph& g = records[j];
-        g = FontGlyph{chars[size_t(j)], 0, 0, int16_t(j), int16_t(sprite->m_height), int16_t(int32_t(right - left + float(separation))),
+        g = FontGlyph{uint16_t(chars[size_t(j)]), 0, 0, int16_t(j), int16_t(sprite->m_height), int16_t(int32_t(right - left + float(separation))),
                       int16_t(-int32_t(left)), 0, 0};
-        m_glyphs[j] = &g;
         m_lineHeight = std::max<int32_t>(m_lineHeight, g.h);
         if (g.ch != 32) widest = std::max<int32_t>(widest, g.shift);
     }
     if (appendSpace) records[n - 1].shift = int16_t(widest);
-    std::sort(m_glyphs, m_glyphs + n, [](const FontGlyph* a, const FontGlyph* b) { return a->ch < b->ch; });
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&chars](int32_t a, int32_t b) { return chars[size_t(a)] < chars[size_t(b)]; });
+    for (int32_t k = 0; k < n; ++k) {
+        m_glyphs[k] = &records[order[size_t(k)]];
+        m_glyphChars[k] = chars[size_t(order[size_t(k)])];
+    }
     m_glyphCount = n;
-    m_first = n > 0 ? m_glyphs[0]->ch : 0;
+    m_first = n > 0 ? int32_t(m_glyphChars[0]) : 0;
     m_last = m_first + n;
 }
 
@@ -438,14 +447,14 @@ void CFontQN::BuildSpriteGlyphs(const CSprite* sprite, const char* characters, b
 
 int32_t CFontQN::SearchIndex(uint32_t ch) const
 {
-    if (ch >= kNoCharacter || m_glyphs == nullptr) return -1;
+    if (m_glyphs == nullptr) return -1;
     int32_t lo = 0, hi = m_glyphCount - 1;
     while (lo <= hi) {
         const int32_t mid = lo + (hi - lo) / 2;
-        const FontGlyph* g = m_glyphs[mid];
-        if (g == nullptr) return -1;
-        if (g->ch == ch) return mid;
-        if (ch < g->ch) hi = mid - 1;
+        if (m_glyphs[mid] == nullptr) return -1;
+        const uint32_t at = GlyphChar(mid);
+        if (at == ch) return mid;
+        if (ch < at) hi = mid - 1;
         else lo = mid + 1;
     }
     return -1;
@@ -599,32 +608,27 @@ int32_t Font_Add(const char* fileName, float size, bool bold, bool italic, int32
 
 int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation)
 {
-    char* characters = ConsecutiveCharacters(sprite, first);
-    if (characters == nullptr) return -1;
-    const int32_t slot = Font_AddSpriteExt(sprite, characters, proportional, separation);
-    MEM_FREE(characters);
-    return slot;
+    std::vector<uint32_t> characters;
+    if (!ConsecutiveCharacters(sprite, first, characters)) return -1;
+    return AddBuilt(new CFontQN(sprite, characters, proportional, separation));
 }
 
 int32_t Font_AddSpriteExt(int32_t sprite, const char* characters, bool proportional, int32_t separation)
 {
-    return AddBuilt(new CFontQN(sprite, characters, proportional, separation));
+    return AddBuilt(new CFontQN(sprite, DecodeCharacters(characters), proportional, separation));
 }
 
 bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation)
 {
-    if (index < 0 || index >= s_table.count) return false;
-    char* characters = ConsecutiveCharacters(sprite, first);
-    if (characters == nullptr) return false;
-    const bool replaced = Font_ReplaceSpriteExt(index, sprite, characters, proportional, separation);
-    MEM_FREE(characters);
-    return replaced;
+    std::vector<uint32_t> characters;
+    if (index < 0 || index >= s_table.count || !ConsecutiveCharacters(sprite, first, characters)) return false;
+    return ReplaceBuilt(index, new CFontQN(sprite, characters, proportional, separation));
 }
 
 bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* characters, bool proportional, int32_t separation)
 {
     if (index < 0 || index >= s_table.count) return false;
-    return ReplaceBuilt(index, new CFontQN(sprite, characters, proportional, separation));
+    return ReplaceBuilt(index, new CFontQN(sprite, DecodeCharacters(characters), proportional, separation));
 }
 
 bool Font_Delete(int32_t index)

@@ -134,7 +134,7 @@ class CFontQN {
 public:
     CFontQN();
     explicit CFontQN(const BuiltinFontRecord& record);
-    CFontQN(int32_t sprite, const char* characters, bool proportional, int32_t separation);
+    CFontQN(int32_t sprite, const std::vector<uint32_t>& characters, bool proportional, int32_t separation);
     CFontQN(const char* fileName, float size, bool bold, bool italic, int32_t first, int32_t last);
     CFontQN(const CFontQN&) = delete;
     CFontQN& operator=(const CFontQN&) = delete;
@@ -144,6 +144,8 @@ public:
     void Clear();
 
     FontGlyph* FindGlyph(uint32_t ch, bool rasterise);
+    // The whole character of the glyph at a place of the sorted list.
+    uint32_t GlyphChar(int32_t index) const { return m_glyphChars != nullptr ? m_glyphChars[index] : m_glyphs[index]->ch; }
     int32_t GetAdvance(uint32_t ch);
     int32_t GetAdvanceKerned(int32_t preceding, uint32_t ch);
     int32_t GetStringWidth(const uint32_t* text, float spacing);
@@ -184,6 +186,9 @@ public:
     char* m_name = nullptr;
     TexturePageEntry* m_entry = nullptr;
     FontGlyph** m_glyphs = nullptr;
+    // Sprite fonts: each glyph's character in the glyphs' order, part of
+    // the glyphs' block; characters past 0xFFFF have no room in a record.
+    uint32_t* m_glyphChars = nullptr;
     uint8_t* m_fileData = nullptr;
     FontGlyphCache m_cache{};
     FontCacheSlot** m_cacheSlots = nullptr;
@@ -218,7 +223,7 @@ private:
     int32_t SearchIndex(uint32_t ch) const;
     void ReadRange(uint32_t range);
     void SetLineHeightFromGlyphs();
-    void BuildSpriteGlyphs(const CSprite* sprite, const char* characters, bool proportional, int32_t separation);
+    void BuildSpriteGlyphs(const CSprite* sprite, std::vector<uint32_t> chars, bool proportional, int32_t separation);
     void DrawSpriteLine(float x, float y, const uint32_t* text, float xscale, float yscale, float angle, uint32_t colour, float alpha,
                         float spacing);
     void DrawSpriteLineColour(float x, float y, const uint32_t* text, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2,

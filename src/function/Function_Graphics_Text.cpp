@@ -46,7 +46,7 @@ void EntryOffset(const CFontQN* font, int32_t* x, int32_t* y)
 void AddGlyphMember(ZBObjectBase* glyphs, const CFontQN* font, const FontGlyph* g, int32_t position)
 {
     char key[16];
-    const int length = UTF8_EncodeToBuffer(key, g->ch);
+    const int length = UTF8_EncodeToBuffer(key, font->GlyphChar(position));
     key[length] = 0;
     if (key[0] == 0) std::snprintf(key, sizeof key, "NP%d", position);
     RValue member;

@@ -8,6 +8,7 @@
 
 #include <gif_lib.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -29,6 +30,8 @@ constexpr int32_t kColours = 256;
 constexpr int32_t kOutputBufferSize = 16384;
 // The GIF screen and image sizes are 16-bit fields.
 constexpr int32_t kMaxSide = 65535;
+// A frame's pixels are counted in an int32_t (the quantiser's count).
+constexpr int64_t kMaxPixels = INT32_MAX;
 
 // Never destroyed: captures a game never saves live as long as the process.
 std::vector<GifFileType*>& s_captures = *new std::vector<GifFileType*>;
@@ -434,7 +437,7 @@ void F_GifOpen(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* arg
     }
     const int32_t width = Arg_GetInt32(args, 0);
     const int32_t height = Arg_GetInt32(args, 1);
-    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return;
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || int64_t(width) * height > kMaxPixels) return;
     const int32_t buffer = Buffer_Create(kOutputBufferSize, BUFFER_GROW, 1);
     if (buffer < 0) return;
     int error = 0;

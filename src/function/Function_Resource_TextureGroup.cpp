@@ -20,6 +20,7 @@
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "platform/Console.h"
 #include "sprite/Sprite_Main.h"
+#include "sprite/Sprite_Skeleton.h"
 
 namespace {
 
@@ -146,9 +147,34 @@ void MoveFramePages(const CSprite* sprite, Residency what)
     if (what == Residency::Prefetch) TextureGroup_UpdateState(group);
 }
 
-// One sprite's pages moved; false, after the console line in the
-// built-in's words, for a kind whose pages are not the frames'. Skeleton
-// data is not read by this engine yet, so a skeleton sprite never has any.
+// Every atlas page of a skeleton on or off the device, each fetch bringing
+// its page's group up to date.
+void MoveAtlasPages(const CSprite* sprite, Residency what, const char* name)
+{
+    const CSkeletonSprite* skeleton = sprite->m_skeletonSprite;
+    if (skeleton == nullptr || skeleton->Data() == nullptr) {
+        g_OutputConsole.Output("%s: spine sprite does not have skeleton (sprite id %d)\n", name, sprite->m_index);
+        return;
+    }
+    for (int32_t i = 0; i < skeleton->GetAtlasPageCount(); ++i) {
+        const int32_t page = skeleton->GetAtlasTexture(i);
+        if (page == -1) {
+            g_OutputConsole.Output("%s: spine sprite atlas texture not valid (sprite id %d)\n", name, sprite->m_index);
+            continue;
+        }
+        if (what == Residency::Flush) {
+            FlushPage(page);
+            continue;
+        }
+        PrefetchPage(page);
+        const TexturePage* record = TexturePage_GetRecord(page);
+        TextureGroup_UpdateState(record != nullptr ? record->group : -1);
+    }
+}
+
+// One sprite's pages moved; false, after any console line in the
+// built-in's words, for a kind that is not a bitmap sprite: a skeleton
+// sprite's atlas pages are moved all the same.
 bool MoveSpritePages(const CSprite* sprite, Residency what, const char* name)
 {
     if (sprite->m_kind == SPRITE_KIND_SHAPE || sprite->m_kind == SPRITE_KIND_VECTOR) {
@@ -156,7 +182,7 @@ bool MoveSpritePages(const CSprite* sprite, Residency what, const char* name)
         return false;
     }
     if (sprite->m_kind == SPRITE_KIND_SKELETON) {
-        g_OutputConsole.Output("%s: spine sprite does not have skeleton (sprite id %d)\n", name, sprite->m_index);
+        MoveAtlasPages(sprite, what, name);
         return false;
     }
     MoveFramePages(sprite, what);

@@ -194,6 +194,41 @@ TEST(FontBuiltinsProgram, ASpriteFontIsReplacedOnlyByCharactersUnicodeHas)
     }
 }
 
+// A sprite font keeps each character whole: one past 0xFFFF is measured
+// and listed as itself, never as the character its low 16 bits would name,
+// and a font whose first character is 0 keeps every glyph after it. Not
+// proportional with a separation of 6, each glyph of the 1-pixel frames is
+// 7 wide.
+TEST(FontBuiltinsProgram, SpriteFontsKeepEveryCharacterWhole)
+{
+    const struct {
+        Expr font;
+        std::vector<int> held, missing;
+    } cases[] = {
+        {Call("font_add_sprite", {Int(0), Int(0x10041), Bool(false), Int(6)}), {0x10041, 0x10044}, {0x41, 0x44}},
+        {Call("font_add_sprite", {Int(0), Int(0x10FFFC), Bool(false), Int(6)}), {0x10FFFC, 0x10FFFF}, {0xFFFC, 0xFFFF}},
+        {Call("font_add_sprite_ext", {Int(0), Call("chr", {Int(0x1F600)}), Bool(false), Int(6)}), {0x1F600}, {0xF600}},
+        {Call("font_add_sprite", {Int(0), Int(0), Bool(false), Int(6)}), {1, 2, 3}, {4}},
+        {Call("font_add_sprite", {Int(0), Int(0xFFFE), Bool(false), Int(6)}), {0xFFFE, 0xFFFF, 0x10000, 0x10001}, {0, 1}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        std::vector<Expr> values;
+        std::string expected;
+        const auto measure = [&](int ch, const char* result) {
+            values.push_back(Call("string_width", {Call("chr", {Int(ch)})}));
+            values.push_back(Call("variable_struct_exists", {Get(Call("font_get_info", {Global("f")}), "glyphs"), Call("chr", {Int(ch)})}));
+            expected += std::string(expected.empty() ? "" : ",") + result;
+        };
+        for (int ch : c.held) measure(ch, "7,1");
+        for (int ch : c.missing) measure(ch, "0,0");
+        const std::string code = Store("f", c.font) + Do(Call("draw_set_font", {Global("f")})) + ThrowValues(values);
+        EXPECT_EQ(MessageOf(ReportOf(RunWithFourFrames(code))),
+                  "Unable to find a handler for exception { f : ref font __newfont0, results : [ " + expected + " ] }\n")
+            << i;
+    }
+}
+
 Expr Count(const char* key) { return Call("variable_struct_get", {Call("debug_event", {Str("ResourceCounts"), Bool(true)}), Str(key)}); }
 
 // The resource counts read the buffer, audio emitter, surface and font

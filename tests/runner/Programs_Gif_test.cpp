@@ -201,6 +201,17 @@ TEST(GifProgramOffsets, FramesFarPastTheSurfaceHoldTheBackground)
     }
 }
 
+// A capture's frame is counted in 32-bit pixels: a size whose count does
+// not fit is refused when the capture is opened, before any frame of it
+// is made.
+TEST(GifProgramErrors, CapturesHoldOnlyFramesWhosePixelsCanBeCounted)
+{
+    ThrowingGame game;
+    game.global = ThrowValues({Call("gif_open", {Int(65535), Int(32768)}), Call("gif_open", {Int(65535), Int(32769)}),
+                               Call("gif_open", {Int(46341), Int(46341)}), Call("gif_open", {Int(46340), Int(46340)})});
+    EXPECT_EQ(MessageOf(ReportOf(RunThrowingGame(game))), Report("0,-1,-1,1"));
+}
+
 TEST(GifProgramErrors, RaisedWithTheirMessages)
 {
     const struct {

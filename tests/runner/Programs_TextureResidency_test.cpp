@@ -13,6 +13,7 @@
 #include "datafile/Sprites.h"
 #include "datafile/Textures.h"
 #include "runner/GameFixture.h"
+#include "runner/SkeletonPage.h"
 #include "runner/ThrowingProgram.h"
 
 namespace programs_texture_residency {
@@ -186,6 +187,48 @@ TEST(TextureResidencyProgram, SpriteResidencyRefusesVectorSpritesAndValuesThatAr
                                                                     {}, {}, {}, AddSprites})));
     const std::string refused = "sprite_flush_multi argument 1 invalid reference to (sprite) - requested 7 max is 2";
     EXPECT_EQ(missing.substr(0, refused.size()), refused) << missing;
+}
+
+// Sprite 0 "spr_skel": a skeleton whose one atlas page is table page 1;
+// sprite 1 "spr_block": a bitmap frame on table page 2; sprite 2
+// "spr_empty": a skeleton sprite whose skeleton did not load.
+void AddSkeletonSprites(datafile::DataFile& file)
+{
+    datafile::PageEntryRecord body, block;
+    body.sourceWidth = body.targetWidth = body.boundingWidth = 8;
+    body.sourceHeight = body.targetHeight = body.boundingHeight = block.sourceWidth = block.targetWidth = block.boundingWidth =
+        block.sourceHeight = block.targetHeight = block.boundingHeight = 4;
+    block.page = 1;
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {body, block});
+    datafile::TexturePages_AddChunk(file, {{0, 0, EncodeFlatPng(8, 4, 0xFF0000FFu), 8, 4, 0}, {0, 0, EncodeFlatPng(4, 4, 0xFF00FF00u), 4, 4, 0}});
+    datafile::SpriteRecord bitmap = HatSpriteRecord();
+    bitmap.name = "spr_block";
+    datafile::SpriteRecord empty = SkeletonSpriteRecord({}, 30, 0);
+    empty.name = "spr_empty";
+    datafile::Sprites_AddChunk(file, {SkeletonSpriteRecord(SkeletonOnPage(), 30, 0), bitmap, empty}, entries);
+}
+
+// A skeleton sprite moves its atlas pages and answers -1; an array form
+// handles the first skeleton sprite so and stops there.
+TEST(TextureResidencyProgram, ASkeletonSpriteMovesItsAtlasPages)
+{
+    const Expr atlas = Call("texture_is_ready", {Int(1)});
+    const Expr block = Call("texture_is_ready", {Int(2)});
+    const std::vector<Expr> steps = {
+        Call("sprite_prefetch", {Int(1)}), Call("sprite_prefetch", {Int(0)}), atlas, block,
+        Call("sprite_flush", {Int(0)}), atlas, block,
+        Call("sprite_prefetch", {Int(0)}), atlas,
+        Call("sprite_flush_multi", {Global("both")}), atlas, block,
+        Call("sprite_prefetch_multi", {Global("both")}), atlas,
+        Call("sprite_flush", {Int(2)}), Call("sprite_prefetch_multi", {Call("array_create", {Int(1), Int(2)})}),
+    };
+    const std::string both = Store("both", Call("array_create", {Int(1), Int(0)})) + Do(Call("array_push", {Global("both"), Int(1)}));
+    const ProgramRun run = RunThrowingGame({both + ThrowValues(steps), {}, {}, {}, AddSkeletonSprites});
+    EXPECT_EQ(MessageOf(ReportOf(run)), "Unable to find a handler for exception { both : [ 0,1 ], results : [ 0,-1,1,1,-1,0,1,-1,1,-1,0,1,-1,1,-1,-1 ] }\n") << run.output;
+    for (const char* line : {"sprite_flush: spine sprite does not have skeleton (sprite id 2)\n",
+                             "sprite_prefetch_multi: spine sprite does not have skeleton (sprite id 2)\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+    EXPECT_EQ(run.output.find("have skeleton (sprite id 0)"), std::string::npos) << run.output;
 }
 
 // Render targets stay on the device through a flush of their page.
