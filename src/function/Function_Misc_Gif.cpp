@@ -337,7 +337,9 @@ void Quantise(const FrameSource& source, int32_t width, int32_t height, ColorMap
             if (const uint32_t* pixel = SourcePixel(source, j, i)) frame[size_t(i) * size_t(width) + size_t(j)] = *pixel;
         }
     }
-    uint8_t palette[256][3];
+    // Cleared: a frame too small to learn from raises, and where errors are
+    // being suppressed the raise returns and this palette is used as it is.
+    uint8_t palette[256][3] = {};
     Gif_QuantiseFrame(frame.data(), width * height, palette, raster);
     for (int32_t k = 0; k < kColours; ++k) map->Colors[k] = {palette[k][0], palette[k][1], palette[k][2]};
 }
