@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "datafile/Extensions.h"
 #include "runner/ThrowingGame.h"
@@ -66,6 +67,38 @@ TEST(ExtensionsProgram, APackageOutsideTheDataFileFailsTheLoad)
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("Error on load\nEXTN: the package record at 2147483632 lies outside the data file"), std::string::npos)
         << run.output;
+}
+
+// Under a store platform ("-steam", or bit 12 of the general chunk's flags)
+// the three native-call built-ins are not registered, so no name finds
+// them; the built-in after them still registers.
+TEST(ExtensionsProgram, AStorePlatformHidesTheNativeCallBuiltIns)
+{
+    const std::string global = ThrowValues({Call("asset_get_index", {Str("external_define")}), Call("asset_get_index", {Str("external_call")}),
+                                            Call("asset_get_index", {Str("external_free")}),
+                                            Call("asset_get_index", {Str("window_handle")})});
+    const std::string shown = Report("ref script external_define,ref script external_call,ref script external_free,ref script window_handle");
+    const std::string hidden = Report("-1,-1,-1,ref script window_handle");
+    const struct {
+        const char* title;
+        std::vector<std::string> options;
+        uint32_t flags;
+        bool hidden;
+    } cases[] = {
+        {"neither", {}, 0, false},
+        {"the flag bit", {}, 0x1000, true},
+        {"the option", {"-steam"}, 0, true},
+        {"the neighbouring bits", {}, 0x2800, false},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        datafile::GeneralChunk general;
+        general.windowFlags = c.flags;
+        WriteThrowingGame(folder.File("game.win"), {global, {}, {}, {}, {}}, general);
+        std::vector<std::string> arguments = {"-game", folder.File("game.win"), "-headless", "-jsonErrors"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        EXPECT_EQ(MessageOf(ReportOf(RunProgram(QUARNEL_EXECUTABLE, folder.Path(), arguments))), c.hidden ? hidden : shown) << c.title;
+    }
 }
 
 } // namespace extensions_programs
