@@ -479,6 +479,7 @@ TEST(EffectsBuiltinsProgram, AnswerAndRaiseAsScriptsExpect)
         {"set single kind", Call("typeof", {single}), nullptr, "int32"},
         {nullptr, Call("variable_struct_set", {Global("host"), Str("qnAffectsSingleLayerOnly"), Int(0)}), nullptr},
         {"host member read", Call("fx_get_single_layer", {fx}), nullptr, "0"},
+        {"create of no script", Call("fx_create", {Str("effect_none")}), nullptr, "-1"},
         {"default names", Call("fx_get_parameter_names", {plain}), nullptr, "-1"},
         {"default parameters", Call("fx_get_parameters", {plain}), nullptr, "-1"},
         {"create none", Call("fx_create", {}), "fx_create() - wrong number of arguments"},

@@ -101,4 +101,43 @@ TEST(ExtensionsProgram, AStorePlatformHidesTheNativeCallBuiltIns)
     }
 }
 
+// The declaration is checked before any library is looked at: the count
+// against the declared arguments, at most 16 of them, no text among more
+// than four; a declaration that passes and names no library raises the
+// definition's own error.
+TEST(ExtensionsProgram, ExternalDefineChecksTheDeclarationFirst)
+{
+    const auto define = [](int count, int stringAt, int given) {
+        std::vector<Expr> args = {Str("none.so"), Str("fn"), Int(0), Int(0), Int(count)};
+        for (int i = 0; i < given; ++i) args.push_back(Int(i == stringAt ? 1 : 0));
+        return Call("external_define", args);
+    };
+    const struct {
+        Expr call;
+        const char* message;
+    } cases[] = {
+        {define(17, -1, 17), "DLL functions can have at most 16 arguments"},
+        {define(5, 2, 5), "DLL functions with more than 4 arguments cannot have string arguments"},
+        {define(2, -1, 1), "Wrong number of arguments to external_define()"},
+        {Call("external_define", {Str("none.so"), Str("fn"), Int(0), Int(0)}), "Wrong number of arguments to external_define()"},
+        {define(1, 0, 1), "Error defining an external function."},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = RunThrowingGame({Do(c.call) + "exit.i\n", {}, {}, {}, {}});
+        EXPECT_EQ(MessageOf(ReportOf(run)), c.message) << run.output;
+    }
+}
+
+// The speed reads back in either unit; an unknown unit changes nothing; 0
+// sets no rate whatever the unit, so the speed reads as the last frame's,
+// 30 before the first frame.
+TEST(ExtensionsProgram, TheGameSpeedReadsBackInEitherUnit)
+{
+    const auto set = [](double value, int type) { return Call("game_set_speed", {Real(value), Int(type)}); };
+    const auto get = [](int type) { return Call("game_get_speed", {Int(type)}); };
+    const std::string global = ThrowValues({set(60, 0), get(1), set(20000, 1), get(0), set(30, 2), get(0), set(0, 1), get(0),
+                                            Call("window_post_message", {Int(3)})});
+    EXPECT_EQ(MessageOf(RunThrowing(global)), Report("undefined,16666.67,undefined,50,undefined,50,undefined,30,undefined"));
+}
+
 } // namespace extensions_programs
