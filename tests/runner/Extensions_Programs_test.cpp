@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datafile/Extensions.h"
+#include "runner/CompanionPortLock.h"
 #include "runner/ThrowingGame.h"
 
 namespace extensions_programs {
@@ -67,6 +68,32 @@ TEST(ExtensionsProgram, APackageOutsideTheDataFileFailsTheLoad)
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("Error on load\nEXTN: the package record at 2147483632 lies outside the data file"), std::string::npos)
         << run.output;
+}
+
+// The options as a struct of their typed values, and every query of a
+// package that does not exist is undefined.
+TEST(ExtensionsProgram, TheOptionsComeAsAStructAndNoPackageGivesUndefined)
+{
+    const Expr none = Str("none");
+    const std::string global =
+        ThrowValues({Call("extension_get_options", {Str("Settings")}), Call("extension_get_options", {none}), Call("extension_get_option_count", {none}),
+                     Call("extension_get_option_names", {none}), Call("extension_get_option_value", {none, Str("volume")}),
+                     Call("extension_get_option_value", {Str("Settings"), Str("missing")})});
+    EXPECT_EQ(MessageOf(ReportOf(RunThrowingGame(WithSettings(global)))),
+              Report("{ greeting : hello there, volume : 12, enabled : 1 },undefined,undefined,undefined,undefined,undefined"));
+}
+
+// A live wallpaper runs no native code: each native-call built-in refuses
+// with its own name before reading its arguments.
+TEST(ExtensionsProgram, ALiveWallpaperRefusesTheNativeCallBuiltIns)
+{
+    const Expr calls[] = {Call("external_define", {}), Call("external_call", {Int(0)}), Call("external_free", {Str("none.so")})};
+    const char* const names[] = {"external_define", "external_call", "external_free"};
+    for (size_t i = 0; i < std::size(calls); ++i) {
+        const CompanionPortLock lock;
+        const ProgramRun run = RunThrowingGame({Do(calls[i]) + "exit.i\n", {}, {}, {}, {}}, {"-wallpaper"});
+        EXPECT_EQ(MessageOf(ReportOf(run)), std::string("Error :: ") + names[i] + " invalid in a Live Wallpaper\n") << run.output;
+    }
 }
 
 // Under a store platform ("-steam", or bit 12 of the general chunk's flags)
