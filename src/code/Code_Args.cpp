@@ -40,21 +40,27 @@ void InitReal(RValue* v, double d)
     v->kind = VALUE_REAL;
 }
 
-// Reads args[n] as a number of type T through `read`, which answers false
-// for a refused kind; a digit-leading string is converted first and read
-// again. `acceptsString` says which strings the reader converts.
+void RaiseIncorrectTypeOf(const RValue* value, int32_t n, const char* expecting)
+{
+    RaiseScriptError("%s argument %d incorrect type (%s) expecting a %s", CurrentName(), n + 1, Value_KindName(value), expecting);
+}
+
+// Reads the value passed as argument n as a number of type T through
+// `read`, which answers false for a refused kind; a digit-leading string is
+// converted first and read again. `acceptsString` says which strings the
+// reader converts.
 template <typename T, typename Read>
-T ReadNumber(const RValue* args, int32_t n, bool acceptsString, bool preferInt64, const char* expecting, Read read)
+T ReadNumber(const RValue* value, int32_t n, bool acceptsString, bool preferInt64, const char* expecting, Read read)
 {
     T result{};
-    if (read(&args[n], &result)) return result;
+    if (read(value, &result)) return result;
     if (acceptsString) {
         RValue number;
         InitReal(&number, 0);
-        JS_ToNumber(&number, &args[n], preferInt64);
+        JS_ToNumber(&number, value, preferInt64);
         if (read(&number, &result)) return result;
     }
-    Arg_RaiseIncorrectType(args, n, expecting);
+    RaiseIncorrectTypeOf(value, n, expecting);
     return T{};
 }
 
@@ -79,9 +85,11 @@ const char* Builtin_GetName(const BuiltinFunctionEntry* entry)
     return entry != nullptr && entry->name != nullptr ? entry->name : "Unknown Function";
 }
 
-double Arg_ReadReal(const RValue* args, int32_t n)
+double Arg_ReadReal(const RValue* args, int32_t n) { return Arg_ReadRealValue(&args[n], n); }
+
+double Arg_ReadRealValue(const RValue* value, int32_t n)
 {
-    return ReadNumber<double>(args, n, StartsWithDigit(&args[n]), false, "Number (ZBGR)", [](const RValue* v, double* out) {
+    return ReadNumber<double>(value, n, StartsWithDigit(value), false, "Number (ZBGR)", [](const RValue* v, double* out) {
         switch (Value_Kind(v)) {
         case VALUE_REAL:
         case VALUE_BOOL: *out = v->real; return true;
@@ -98,7 +106,7 @@ float Arg_ReadFloat(const RValue* args, int32_t n)
     const RValue* v = &args[n];
     const char* text = Value_Kind(v) == VALUE_STRING ? StringText(v) : "";
     const bool acceptsString = IsDigit(text[0]) || (text[0] == '-' && IsDigit(text[1]) && std::strlen(text) >= 2);
-    return ReadNumber<float>(args, n, acceptsString, false, "Number (DIZI)", [](const RValue* v, float* out) {
+    return ReadNumber<float>(v, n, acceptsString, false, "Number (DIZI)", [](const RValue* v, float* out) {
         int32_t id;
         switch (Value_Kind(v)) {
         case VALUE_REAL:
@@ -116,7 +124,7 @@ float Arg_ReadFloat(const RValue* args, int32_t n)
 
 int32_t Arg_ReadInt32(const RValue* args, int32_t n)
 {
-    return ReadNumber<int32_t>(args, n, StartsWithDigit(&args[n]), false, "Number (ZBGI32)", [](const RValue* v, int32_t* out) {
+    return ReadNumber<int32_t>(&args[n], n, StartsWithDigit(&args[n]), false, "Number (ZBGI32)", [](const RValue* v, int32_t* out) {
         switch (Value_Kind(v)) {
         case VALUE_REAL:
         case VALUE_BOOL: *out = Real_TruncInt32(v->real); return true;
@@ -130,7 +138,7 @@ int32_t Arg_ReadInt32(const RValue* args, int32_t n)
 
 uint32_t Arg_ReadUInt32(const RValue* args, int32_t n)
 {
-    return ReadNumber<uint32_t>(args, n, StartsWithDigit(&args[n]), false, "Number (ZBGU32)", [](const RValue* v, uint32_t* out) {
+    return ReadNumber<uint32_t>(&args[n], n, StartsWithDigit(&args[n]), false, "Number (ZBGU32)", [](const RValue* v, uint32_t* out) {
         int32_t id;
         switch (Value_Kind(v)) {
         case VALUE_REAL:
@@ -150,7 +158,7 @@ uint32_t Arg_ReadUInt32(const RValue* args, int32_t n)
 
 int64_t Arg_GetInt64(const RValue* args, int32_t n)
 {
-    return ReadNumber<int64_t>(args, n, StartsWithDigit(&args[n]), true, "Number", [](const RValue* v, int64_t* out) {
+    return ReadNumber<int64_t>(&args[n], n, StartsWithDigit(&args[n]), true, "Number", [](const RValue* v, int64_t* out) {
         int32_t id;
         switch (Value_Kind(v)) {
         case VALUE_REAL:
@@ -229,10 +237,7 @@ int64_t Arg_GetPointerOrNumber(const RValue* args, int32_t n)
     }
 }
 
-void Arg_RaiseIncorrectType(const RValue* args, int32_t n, const char* expecting)
-{
-    RaiseScriptError("%s argument %d incorrect type (%s) expecting a %s", CurrentName(), n + 1, Value_KindName(&args[n]), expecting);
-}
+void Arg_RaiseIncorrectType(const RValue* args, int32_t n, const char* expecting) { RaiseIncorrectTypeOf(&args[n], n, expecting); }
 
 bool Value_IsStruct(const RValue* v) { return v->kind == VALUE_OBJECT && v->obj != nullptr && !IsInstance(v->obj); }
 

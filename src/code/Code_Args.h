@@ -27,6 +27,9 @@ const char* Builtin_GetName(const BuiltinFunctionEntry* entry);
 // The readers of every kind; the inline forms below read a real in place,
 // as nearly every argument is one.
 double Arg_ReadReal(const RValue* args, int32_t n);
+// The same reader over one value passed as argument n, for the direct forms
+// whose arguments are pointers rather than one array.
+double Arg_ReadRealValue(const RValue* value, int32_t n);
 float Arg_ReadFloat(const RValue* args, int32_t n);
 int32_t Arg_ReadInt32(const RValue* args, int32_t n);
 inline double Arg_GetReal(const RValue* args, int32_t n) { return Value_Kind(&args[n]) == VALUE_REAL ? args[n].real : Arg_ReadReal(args, n); }

@@ -299,26 +299,26 @@ RValue* ArgGetStruct(RValue* args, int n)
     return nullptr;
 }
 
-void ExtensionOptionValue(RValue* out, const char* extension, const char* option)
+void Extension_GetOptionValueByName(RValue* out, const char* extension, const char* option)
 {
     Extension_GetOptionValue(Extension_FindPackage(extension), option, out);
 }
 
-const char* ExtensionOptionText(const char* extension, const char* option)
+const char* Extension_GetOptionText(const char* extension, const char* option)
 {
     RValue value;
     Value_InitUndefined(&value);
-    ExtensionOptionValue(&value, extension, option);
+    Extension_GetOptionValueByName(&value, extension, option);
     const char* text = Keep(Arg_GetString(&value, 0));
     Value_Free(&value);
     return text;
 }
 
-double ExtensionOptionReal(const char* extension, const char* option)
+double Extension_GetOptionReal(const char* extension, const char* option)
 {
     RValue value;
     Value_InitUndefined(&value);
-    ExtensionOptionValue(&value, extension, option);
+    Extension_GetOptionValueByName(&value, extension, option);
     const uint32_t kind = Value_Kind(&value);
     const double real = kind == VALUE_REAL || kind == VALUE_BOOL ? value.real : 0;
     Value_Free(&value);
@@ -328,7 +328,7 @@ double ExtensionOptionReal(const char* extension, const char* option)
 int GeneralFlagBit16() { return g_GeneralInfo.extensionFlag ? 1 : 0; }
 int ArrayLength(const RValue* value) { return Array_GetLength(value); }
 
-const char* ExtensionVersionText(const char* extension)
+const char* Extension_GetVersionText(const char* extension)
 {
     RValue version;
     Value_InitUndefined(&version);
@@ -348,8 +348,8 @@ void* const kServiceSlots[] = {
     RunnerInterface_Slot(StructNew),          RunnerInterface_Slot(StructAddBool),     RunnerInterface_Slot(StructAddReal),      RunnerInterface_Slot(StructAddInt32),    RunnerInterface_Slot(StructAddValue),
     RunnerInterface_Slot(StructAddText),      RunnerInterface_Slot(ReadAllowedByDirectory), RunnerInterface_Slot(WriteAllowed),  RunnerInterface_Slot(ReadAllowPath),     RunnerInterface_Slot(DirectoryExists),
     RunnerInterface_Slot(BufferObjectGet),    RunnerInterface_Slot(BufferObjectPosition), RunnerInterface_Slot(BufferObjectData), RunnerInterface_Slot(SavePrefix),       RunnerInterface_Slot(StructAddInt32),
-    RunnerInterface_Slot(StructAddInt64),     RunnerInterface_Slot(StructGetMember),   RunnerInterface_Slot(StructGetMemberNames), RunnerInterface_Slot(ArgGetStruct),    RunnerInterface_Slot(ExtensionOptionValue),
-    RunnerInterface_Slot(ExtensionOptionText), RunnerInterface_Slot(ExtensionOptionReal), RunnerInterface_Slot(GeneralFlagBit16), RunnerInterface_Slot(ArrayLength),      RunnerInterface_Slot(ExtensionVersionText),
+    RunnerInterface_Slot(StructAddInt64),     RunnerInterface_Slot(StructGetMember),   RunnerInterface_Slot(StructGetMemberNames), RunnerInterface_Slot(ArgGetStruct),    RunnerInterface_Slot(Extension_GetOptionValueByName),
+    RunnerInterface_Slot(Extension_GetOptionText), RunnerInterface_Slot(Extension_GetOptionReal), RunnerInterface_Slot(GeneralFlagBit16), RunnerInterface_Slot(ArrayLength),      RunnerInterface_Slot(Extension_GetVersionText),
 };
 constexpr int32_t kFirstServiceSlot = 45;
 static_assert(kFirstServiceSlot + sizeof kServiceSlots / sizeof kServiceSlots[0] == RUNNER_INTERFACE_SLOTS);

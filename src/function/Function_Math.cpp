@@ -170,6 +170,17 @@ template <typename At, typename Read> void Extreme(RValue& result, int32_t count
     }
 }
 
+// Argument i of a direct form, read as the built-in of that name reads it:
+// compiled code calls the direct form outside any built-in, so an error
+// names the built-in here (looked up only when the value is no real).
+double DirectReal(const RValue* value, int32_t i, const char* name)
+{
+    if (Value_Kind(value) == VALUE_REAL) return value->real;
+    const int32_t index = Function_Find(name);
+    CurrentBuiltinScope scope(index >= 0 ? &g_BuiltinFunctions[index] : nullptr);
+    return Arg_ReadRealValue(value, i);
+}
+
 int32_t DrawIndex(int32_t count)
 {
     const int32_t i = int32_t(Random_IntBelow(count));
@@ -429,13 +440,13 @@ float Math_PointDirection(float x1, float y1, float x2, float y2)
 
 RValue& Math_Max(RValue& result, int32_t count, RValue** args)
 {
-    Extreme(result, count, true, [args](int32_t i) { return args[i]; }, [args](int32_t i) { return Arg_GetReal(args[i], 0); });
+    Extreme(result, count, true, [args](int32_t i) { return args[i]; }, [args](int32_t i) { return DirectReal(args[i], i, "max"); });
     return result;
 }
 
 RValue& Math_Min(RValue& result, int32_t count, RValue** args)
 {
-    Extreme(result, count, false, [args](int32_t i) { return args[i]; }, [args](int32_t i) { return Arg_GetReal(args[i], 0); });
+    Extreme(result, count, false, [args](int32_t i) { return args[i]; }, [args](int32_t i) { return DirectReal(args[i], i, "min"); });
     return result;
 }
 

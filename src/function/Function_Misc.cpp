@@ -1,5 +1,6 @@
 // The miscellaneous group's registration: the flex-panel built-ins first,
-// then the family's 115 names in their fixed order.
+// then the family's 115 names in their fixed order (112 under a store
+// platform).
 #include "function/Function_Misc.h"
 
 #include "code/Code_Args.h"
@@ -18,6 +19,7 @@
 #include "function/Function_Platform.h"
 #include "function/Function_Shared.h"
 #include "function/Function_File_Json.h"
+#include "option/Option_Main.h"
 #include "platform/Timing.h"
 #include "uilayer/FlexPanel_Functions.h"
 
@@ -44,15 +46,22 @@ void F_GameSetSpeed(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 // and does nothing.
 void F_WindowPostMessage(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 
-const BuiltinRow kMiscBuiltins[] = {
+const BuiltinRow kEventBuiltins[] = {
     {"event_inherited", F_EventInherited, 0},
     {"event_perform", F_EventPerform, 2},
     {"event_perform_async", F_EventPerformAsync, 2},
     {"event_user", F_EventUser, 1},
     {"event_perform_object", F_EventPerformObject, 3},
+};
+
+// Not registered under a store platform.
+const BuiltinRow kExternalBuiltins[] = {
     {"external_define", F_ExternalDefine, -1},
     {"external_call", F_ExternalCall, -1},
     {"external_free", F_ExternalFree, 1},
+};
+
+const BuiltinRow kMiscBuiltins[] = {
     {"window_handle", F_WindowHandle, 0},
     {"window_device", F_WindowDevice, 0},
     {"window_post_message", F_WindowPostMessage, 1},
@@ -167,5 +176,7 @@ const BuiltinRow kMiscBuiltins[] = {
 void Misc_InitFunctions()
 {
     FlexPanel_InitFunctions(Json_ParseText);
+    Function_AddRows(kEventBuiltins);
+    if (!g_StorePlatformMode) Function_AddRows(kExternalBuiltins);
     Function_AddRows(kMiscBuiltins);
 }

@@ -19,6 +19,7 @@
 #include "sound/Audio_Main.h"
 
 OptionSettings g_Options;
+bool g_StorePlatformMode = false;
 int32_t g_SleepMargin = kDefaultSleepMargin;
 OptionChunkSettings g_OptionChunk;
 bool g_CollisionCompatMode = false;

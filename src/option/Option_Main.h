@@ -64,6 +64,10 @@ struct OptionSettings {
 };
 
 extern OptionSettings g_Options;
+// The game runs under a store platform ("-steam", or bit 12 of the general
+// chunk's flags): settled before the built-ins register, it keeps the
+// native-call built-ins out of the table.
+extern bool g_StorePlatformMode;
 
 // The frame loop's sleep margin in milliseconds: how much of each wait is
 // spun rather than slept.

@@ -384,6 +384,7 @@ bool PrePassGeneral(const uint8_t* data, uint32_t length)
     info.infoFlags = FieldU32(data, length, 68);
     info.roamingSaveArea = (info.infoFlags & 0x2000) != 0;
     info.extensionFlag = (info.infoFlags & 0x10000) != 0;
+    g_StorePlatformMode = g_Options.steam || (info.infoFlags & 0x1000) != 0;
     info.displayName = kDefaultDisplayName;
     if (info.bytecodeVersion >= 10) {
         if (const char* name = Runner_GetString(FieldU32(data, length, 100))) info.displayName = name;

@@ -70,10 +70,8 @@ ZBObjectBase* ConstructScriptEffect(const char* scriptName, CInstance* owner)
     return host;
 }
 
-void SetSingleLayer(EffectInstance* effect, int32_t flag)
-{
-    if (effect->m_host != nullptr) effect->m_host->SetMemberInt(kSingleLayerMember, flag, VALUE_FLAGS_ALL);
-}
+// A 32-bit integer, as fx_set_single_layer leaves it.
+void SetSingleLayer(EffectInstance* effect, int32_t flag) { effect->SetParameterFromValues(kSingleLayerMember, EFFECT_PARAM_INT, 1, &flag); }
 
 void AttachToLayer(CRoom* room, CLayer* layer, EffectInstance* effect)
 {

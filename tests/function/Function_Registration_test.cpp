@@ -14,6 +14,7 @@
 #include "function/Function_Graphics.h"
 #include "function/Function_Misc.h"
 #include "function/Function_Resource.h"
+#include "option/Option_Main.h"
 #include "function/Zebbo_Functions.h"
 #include "sound/Sound_Functions.h"
 
@@ -115,6 +116,18 @@ TEST(Registration, TheMiscGroupPutsTheFlexPanelsFirstThenItsOwnNames)
         {184, "extension_get_option_value", 2},
     };
     ExpectGroup(Misc_InitFunctions, 70 + 115, landmarks, std::size(landmarks));
+}
+
+// Under a store platform the three native-call rows are left out and the
+// rows after them move up.
+TEST(Registration, AStorePlatformLeavesOutTheNativeCallRows)
+{
+    const Landmark landmarks[] = {
+        {74, "event_perform_object", 3}, {75, "window_handle", 0}, {78, "show_debug_message", -1}, {181, "extension_get_option_value", 2},
+    };
+    g_StorePlatformMode = true;
+    ExpectGroup(Misc_InitFunctions, 70 + 112, landmarks, std::size(landmarks));
+    g_StorePlatformMode = false;
 }
 
 TEST(Registration, TheResourceGroupRegistersItsFamiliesInOrder)

@@ -20,6 +20,7 @@
 #include "datafile/SdfShaders.h"
 #include "datafile/Shaders.h"
 #include "runner/GameFixture.h"
+#include "runner/ScriptMembers.h"
 #include "runner/ScriptPrint.h"
 #include "runner/ScriptTry.h"
 #include "shaderblob/ShaderBlob.h"
@@ -395,3 +396,123 @@ TEST(EffectsDamagedData, ACountOffsetOrTextOutsideTheFileFailsTheLoad)
 }
 
 } // namespace effects_programs
+
+namespace effects_builtins {
+
+using effects_programs::kConstructorBit;
+using effects_programs::kHeight;
+using effects_programs::kWidth;
+
+// A room of two layers, "Back" and "Other", whose one instance runs the
+// steps in its create event and ends the game; the script "effect_kind"
+// (a constructor) keeps the struct it made last in the global "host", so
+// the host's members can be read and written.
+enum Code { kSteps, kKindConstructor };
+
+struct Step {
+    const char* label; // null: the call is only made
+    Expr call;
+    const char* said; // the error's message, or null when the call answers
+    const char* answer = nullptr;
+};
+
+ProgramRun RunSteps(std::string code, const std::vector<Step>& steps, std::vector<std::string>* expected)
+{
+    int tag = 0;
+    for (const Step& step : steps) {
+        if (step.label == nullptr) {
+            code += Do(step.call);
+        } else if (step.said != nullptr) {
+            code = PrintCaughtMessage(code, Do(step.call), step.label, "end" + std::to_string(tag++));
+            expected->push_back(std::string(step.label) + " " + step.said);
+        } else {
+            code += Print(step.label, {step.call});
+            expected->push_back(std::string(step.label) + " " + step.answer);
+        }
+    }
+    TempFolder folder;
+    datafile::DataFile file;
+    AddOneRoomGame(file, kWidth, kHeight);
+    datafile::Chunk& scripts = file.Add("SCPT").U32(1);
+    const datafile::Label label = file.NewLabel();
+    scripts.Offset(label);
+    scripts.Mark(label).String("effect_kind").I32(kKindConstructor | kConstructorBit);
+    WriteAssembledCode(file, {code + Do(Call("game_end", {})) + "exit.i\n", Store("host", Call("@@This@@", {})) + "exit.i\n"},
+                       {{"qnl_Code_0", 0, 1, 0, 0}, {"qnl_Code_1", 1, 1, 0, 0}}, 1);
+    datafile::ObjectRecord controller;
+    controller.name = "ctl";
+    controller.events = {{0, 0, kSteps}};
+    datafile::Objects_AddChunk(file, {controller}, 17);
+    datafile::RoomRecord room;
+    room.width = kWidth;
+    room.height = kHeight;
+    room.layerList = true;
+    room.layers = {datafile::LayerOf("Back", 1, 2, 100), datafile::LayerOf("Other", 2, 2, 50)};
+    room.instances = {PlacedInstance(0, 100001, 0, 0)};
+    datafile::Rooms_AddChunk(file, {room});
+    file.WriteTo(folder.File("game.win"));
+    return RunProgram("timeout", folder.Path(), {"30", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-jsonErrors", "-noaudio"});
+}
+
+// The fx built-ins over a script effect whose definition comes from an info
+// string, and the layer-fx built-ins over the room's layers: each answer or
+// message in order; the single-layer state is the host's own member, a
+// 32-bit integer from the start as the setter leaves it.
+TEST(EffectsBuiltinsProgram, AnswerAndRaiseAsScriptsExpect)
+{
+    const Expr fx = Global("fx"), plain = Global("plain"), single = Member(Global("host"), "qnAffectsSingleLayerOnly");
+    const Expr level = Call("@@NewObject@@", {Str("name"), Str("g_level"), Str("type"), Str("float"), Str("elements"), Int(1), Str("default"), Real(0.25)});
+    const Expr info = Call("json_stringify", {Call("@@NewObject@@", {Str("type"), Str("effect"), Str("name"), Str("kind"), Str("scriptname"),
+                                                                       Str("effect_kind"), Str("parameters"), Array({level})})});
+    const std::vector<Step> steps = {
+        {"new single", Call("fx_get_single_layer", {fx}), nullptr, "0"},
+        {"new single member", single, nullptr, "0"},
+        {"new single kind", Call("typeof", {single}), nullptr, "int32"},
+
+        {"name", Call("fx_get_name", {fx}), nullptr, "kind"},
+        {"level default", Call("fx_get_parameter", {fx, Str("g_level")}), nullptr, "0.25"},
+        {nullptr, Call("fx_set_parameter", {fx, Str("g_level"), Int(3)}), nullptr},
+        {"one value", Call("fx_get_parameter", {fx, Str("g_level")}), nullptr, "3"},
+        {nullptr, Call("fx_set_single_layer", {fx, Bool(true)}), nullptr},
+        {"set single", Call("fx_get_single_layer", {fx}), nullptr, "1"},
+        {"set single member", single, nullptr, "1"},
+        {"set single kind", Call("typeof", {single}), nullptr, "int32"},
+        {nullptr, Call("variable_struct_set", {Global("host"), Str("qnAffectsSingleLayerOnly"), Int(0)}), nullptr},
+        {"host member read", Call("fx_get_single_layer", {fx}), nullptr, "0"},
+        {"create of no script", Call("fx_create", {Str("effect_none")}), nullptr, "-1"},
+        {"default names", Call("fx_get_parameter_names", {plain}), nullptr, "-1"},
+        {"default parameters", Call("fx_get_parameters", {plain}), nullptr, "-1"},
+        {"create none", Call("fx_create", {}), "fx_create() - wrong number of arguments"},
+        {"set two", Call("fx_set_parameter", {fx, Str("g_level")}), "fx_set_parameter() - wrong number of arguments"},
+        {"set of a number", Call("fx_set_parameter", {Int(5), Str("g_level"), Int(1)}), "fx_set_parameter() - first parameter should be an FX object"},
+        {"get of a number", Call("fx_get_parameter", {Int(5), Str("g_level")}), "fx_get_parameter() - first parameter should be an FX object"},
+        {"names of a number", Call("fx_get_parameter_names", {Int(5)}), "fx_get_parameter_names() - parameter should be an FX object"},
+        {"parameters of a number", Call("fx_get_parameters", {Int(5)}), "fx_get_parameters() - parameter should be an FX object"},
+        {"single of a number", Call("fx_get_single_layer", {Int(5)}), "fx_get_single_layer() - parameter should be an FX object"},
+        {"set single one", Call("fx_set_single_layer", {fx}), "fx_set_single_layer() - wrong number of arguments"},
+        {"set parameters of a number", Call("fx_set_parameters", {Int(5), fx}), "fx_set_parameters() - first parameter should be an FX object"},
+        {"enabled of none", Call("layer_fx_is_enabled", {Str("nothing")}), nullptr, "1"},
+        {"get of none", Call("layer_get_fx", {Str("nothing")}), nullptr, "-1"},
+        {"get of a plain layer", Call("layer_get_fx", {Str("Other")}), nullptr, "-1"},
+        {nullptr, Call("layer_set_fx", {Str("BACK"), fx}), nullptr},
+        {"get by other case", Same(Call("layer_get_fx", {Str("back")}), fx), nullptr, "1"},
+        {"get by id", Same(Call("layer_get_fx", {Call("layer_get_id", {Str("Back")})}), fx), nullptr, "1"},
+        {nullptr, Call("layer_enable_fx", {Str("Back"), Bool(false)}), nullptr},
+        {"enabled after off", Call("layer_fx_is_enabled", {Str("Back")}), nullptr, "0"},
+        {nullptr, Call("layer_clear_fx", {Str("Back")}), nullptr},
+        {"get after clear", Call("layer_get_fx", {Str("Back")}), nullptr, "-1"},
+        {"set a number", Call("layer_set_fx", {Str("nothing"), Int(5)}), "layer_set_fx() - second parameter should be an FX object"},
+        {"set one", Call("layer_set_fx", {Str("Back")}), "layer_set_fx() - wrong number of arguments"},
+        {"get none", Call("layer_get_fx", {}), "layer_get_fx() - wrong number of arguments"},
+        {"enable one", Call("layer_enable_fx", {Str("Back")}), "layer_enable_fx() - wrong number of arguments"},
+        {"is enabled none", Call("layer_fx_is_enabled", {}), "layer_fx_is_enabled() - wrong number of arguments"},
+    };
+    std::vector<std::string> expected;
+    const std::string setup =
+        Store("plain", Call("fx_create", {Str("effect_kind")})) + Store("kindfx_info", info) + Store("fx", Call("fx_create", {Str("kindfx")}));
+    const ProgramRun run = RunSteps(setup, steps, &expected);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
+}
+
+} // namespace effects_builtins

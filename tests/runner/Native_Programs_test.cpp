@@ -69,7 +69,8 @@ std::vector<std::optional<datafile::ExtensionFunctionRecord>> QnextFunctions()
             Function("qe_buffer", 24, {kReal}, kReal),
             Function("qe_add_std", 25, {kReal, kReal}, kReal, "qe_add", 11),
             Function("qe_http_get", 26, {kText}, kReal),
-            Function("qe_http_file", 27, {kText, kText}, kReal)};
+            Function("qe_http_file", 27, {kText, kText}, kReal),
+            Function("qe_options", 28, {}, kReal)};
 }
 
 datafile::ExtensionFileRecord QnextFile(const std::string& fileName, int32_t firstId = 0)
@@ -291,6 +292,37 @@ TEST_F(NativeProgram, TheRunnerInterfaceAnswersTheExtension)
 
 // An extension's own requests through slots 33 and 34: its callbacks make
 // the events, the file download lands in the save area first.
+// The lookups the interface gives an extension for its package's version
+// and options: a text option reads as its text and no real, a number
+// option as both, a missing option or package as undefined.
+TEST_F(NativeProgram, TheInterfaceLooksUpPackagesAndOptionsByName)
+{
+    ShipExtension();
+    NativeGame game;
+    datafile::ExtensionPackageRecord package = Package({QnextFile("qnext.dll")});
+    package.options = {datafile::ExtensionOptionRecord{"greeting", datafile::Extensions_Base64("hello there"), 2},
+                       datafile::ExtensionOptionRecord{"volume", datafile::Extensions_Base64("12"), 1}};
+    game.packages = {package};
+    const struct {
+        const char* package;
+        const char* option;
+        const char* line;
+    } cases[] = {
+        {"QnExt", "greeting", "options: 1.0.0|hello there|0|1"},
+        {"QnExt", "volume", "options: 1.0.0|12|12|0"},
+        {"QnExt", "missing", "options: 1.0.0|undefined|0|5"},
+        {"none", "volume", "options: undefined|undefined|0|5"},
+    };
+    std::vector<std::string> lines;
+    for (const auto& c : cases) {
+        game.create += Do(Call("qe_options", {Str(c.package), Str(c.option)}));
+        lines.push_back(c.line);
+    }
+    const ProgramRun run = Run(game);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, lines)) << run.output;
+}
+
 TEST_F(NativeProgram, AnExtensionsRequestsComeBackThroughItsCallbacks)
 {
     ShipExtension();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fixturegame/FixtureGame.h"
 #include "runner/ThrowingProgram.h"
 
 namespace programs_math {
@@ -101,6 +102,34 @@ TEST(MathProgram, ErrorsStopTheScriptWithTheirMessages)
          "array_get :: Index [2147483647] out of range [3]"},
     };
     for (const ProgramCase& c : cases) EXPECT_EQ(MessageOf(RunThrowing(ThrowValues(c.values))), c.message) << c.title;
+}
+
+// Compiled scripts call max and min directly with pointers to their
+// values: the results follow the built-ins, and an error names the
+// argument read, as the built-ins' messages do.
+TEST(MathProgram, TheDirectExtremesOfCompiledCodeNameTheArgumentRead)
+{
+    TempFolder folder;
+    datafile::DataFile file;
+    AddOneRoomGame(file, 32, 32);
+    datafile::Rooms_AddChunk(file, {datafile::RoomRecord{}});
+    file.Add("GLOB").U32(1).I32(fixturegame::kDirectExtremes);
+    file.WriteTo(folder.File("game.win"));
+    const ProgramRun run = RunProgram(WENDRAKE_FIXTURE_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-headless", "-jsonErrors"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const char* const lines[] = {
+        "extreme 7\n",
+        "extreme 3\n",
+        "extreme 0\n",
+        "extreme error max argument 3 incorrect type (string) expecting a Number (ZBGR)\n",
+        "extreme error min argument 1 incorrect type (string) expecting a Number (ZBGR)\n",
+        "extreme error min argument 3 incorrect type (undefined) expecting a Number (ZBGR)\n",
+    };
+    size_t at = 0;
+    for (const char* line : lines) {
+        at = run.output.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << run.output;
+    }
 }
 
 TEST(MathProgram, ASeedReplaysItsDraws)

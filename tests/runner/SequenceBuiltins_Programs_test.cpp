@@ -280,4 +280,65 @@ TEST(SequenceBuiltinsProgram, AnUncaughtBadPropertyWriteEndsTheGameWithItsMessag
     EXPECT_NE(run.output.find("trying to index a property which is not an array"), std::string::npos) << run.output;
 }
 
+// What the constructors make, the counts each built-in checks first, lookups
+// by exact name, and the objects of a sequence found through a sequence
+// track that names another, made by script: the instance track's object
+// first, then the nested sequence's, each once.
+TEST(SequenceBuiltinsProgram, MadeObjectsStartAsTheirConstructorsLeaveThem)
+{
+    const Expr made = Global("made"), nesting = Global("nesting");
+    const Expr found = Call("sequence_get_objects", {nesting});
+    const Case kCases[] = {
+        {"speed", Member(made, "playbackSpeed"), nullptr, "30"},
+        {"volume", Member(made, "volume"), nullptr, "1"},
+        {"no tracks", Call("array_length", {Member(made, "tracks")}), nullptr, "0"},
+        {"no messages", Call("array_length", {Member(made, "messageEventKeyframes")}), nullptr, "0"},
+        {"no moments", Call("array_length", {Member(made, "momentKeyframes")}), nullptr, "0"},
+        {"event unset", Member(made, "event_step"), nullptr, "-1"},
+        {"exists none", Call("sequence_exists", {}), "sequence_exists() - requires a sequence ID or struct"},
+        {"get two", Call("sequence_get", {made, made}), "sequence_get() - requires a sequence ID"},
+        {"destroy none", Call("sequence_destroy", {}), "sequence_destroy() - requires a sequence ID or object"},
+        {"objects none", Call("sequence_get_objects", {}), "sequence_get_objects() - wrong number of arguments"},
+        {"override two", Call("sequence_instance_override_object", {made, Int(0)}), "sequence_instance_override_object() - wrong number of arguments"},
+        {"get by name", Same(Call("sequence_get", {Str("seq_ide")}), Call("sequence_get", {Int(0)})), nullptr, "1"},
+        {"get by other case", Call("sequence_get", {Str("SEQ_IDE")}), "sequence_get() - specified sequence not valid"},
+        {"objects of no sequence", Call("sequence_get_objects", {Str("no_such")}), nullptr, "-1"},
+        {"objects of an empty one", Call("array_length", {Call("sequence_get_objects", {made})}), nullptr, "0"},
+        {"objects nested", Call("array_length", {found}), nullptr, "2"},
+        {"objects nested first", Call("array_get", {found, Int(0)}), nullptr, "ref object 2"},
+        {"objects nested second", Call("array_get", {found, Int(1)}), nullptr, "ref object 5"},
+        {"keyframe frame", Member(Call("sequence_keyframe_new", {Int(16)}), "frame"), nullptr, "0"},
+        {"keyframe length", Member(Call("sequence_keyframe_new", {Int(18)}), "length"), nullptr, "0"},
+        {"keyframe channels", Call("array_length", {Member(Call("sequence_keyframe_new", {Int(1)}), "channels")}), nullptr, "0"},
+        {"keyframe 11", Call("sequence_keyframe_new", {Int(11)}), "Unsupported keyframe type"},
+        {"keyframe 19", Call("sequence_keyframe_new", {Int(19)}), "Unsupported keyframe type"},
+        {"key channel", Member(Call("sequence_keyframedata_new", {Int(2)}), "channel"), nullptr, "-1"},
+        {"key sprite", Member(Call("sequence_keyframedata_new", {Int(1)}), "spriteIndex"), nullptr, "-1"},
+        {"key object", Member(Call("sequence_keyframedata_new", {Int(14)}), "objectIndex"), nullptr, "-1"},
+        {"key frame", Member(Call("sequence_keyframedata_new", {Int(13)}), "imageIndex"), nullptr, "0"},
+        {"key messages", Call("array_length", {Member(Call("sequence_keyframedata_new", {Int(15)}), "events")}), nullptr, "0"},
+        {"key 8", Call("sequence_keyframedata_new", {Int(8)}), "Unsupported keyframe type"},
+        {"key 11", Call("sequence_keyframedata_new", {Int(11)}), "Unsupported keyframe type"},
+        {"track 2", Member(Call("sequence_track_new", {Int(2)}), "type"), nullptr, "2"},
+        {"track 11", Member(Call("sequence_track_new", {Int(11)}), "type"), nullptr, "11"},
+        {"track 19", Member(Call("sequence_track_new", {Int(19)}), "type"), nullptr, "19"},
+        {"track 7 keyframes", Call("array_length", {Member(Call("sequence_track_new", {Int(7)}), "keyframes")}), nullptr, "0"},
+        {"track 15", Call("sequence_track_new", {Int(15)}), "Unsupported track type"},
+    };
+    // One keyframe of a track of the kind holding one key, whose member is set.
+    const auto keyed = [](const std::string& name, int kind, const std::string& member, const Expr& value) {
+        const Expr track = Global(name), keyframe = Global(name + "f"), key = Global(name + "k");
+        return Store(name, Call("sequence_track_new", {Int(kind)})) + Store(name + "f", Call("sequence_keyframe_new", {Int(kind)})) +
+               Store(name + "k", Call("sequence_keyframedata_new", {Int(kind)})) + Do(SetMember(key, member, value)) +
+               Do(SetElement(keyframe, "channels", 0, key)) + Do(SetMember(track, "keyframes", Array({keyframe})));
+    };
+    std::string code = Store("made", Call("sequence_create", {})) + Store("inner", Call("sequence_create", {}));
+    code += keyed("five", 14, "objectIndex", Int(5)) + Do(SetMember(Global("inner"), "tracks", Array({Global("five")})));
+    code += Store("nesting", Call("sequence_create", {})) + keyed("two", 14, "objectIndex", Int(2)) +
+            keyed("again", 14, "objectIndex", Int(2)) + keyed("nest", 7, "sequence", Global("inner")) +
+            Do(SetMember(Global("two"), "tracks", Array({Global("again")}))) +
+            Do(SetMember(nesting, "tracks", Array({Global("two"), Global("nest")})));
+    RunCasesAfter(code, kCases, {});
+}
+
 } // namespace sequence_builtins

@@ -11,6 +11,7 @@
 #include "code/CompiledModule.h"
 #include "code/Code_Args.h"
 #include "code/Code_Array.h"
+#include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/Code_Operators.h"
@@ -18,6 +19,7 @@
 #include "code/Code_WithLoop.h"
 #include "function/Function_Graphics_Sprite.h"
 #include "function/Function_Graphics_Text.h"
+#include "function/Function_Math.h"
 #include "function/Function_Resource_Object.h"
 #include "graphics/Graphics_Window.h"
 #include "object/Instance.h"
@@ -606,6 +608,41 @@ void ObjectAncestry(CInstance*, CInstance*)
     g_NewRoom = kNewRoomEndGame;
 }
 
+// One direct call of Math_Max or Math_Min over the values, printed as
+// its result or the message of the error it raised.
+void PrintExtreme(RValue& (*extreme)(RValue&, int32_t, RValue**), std::vector<RValue> values)
+{
+    std::vector<RValue*> argv;
+    for (RValue& value : values) argv.push_back(&value);
+    RValue result = Real(0);
+    try {
+        extreme(result, int32_t(argv.size()), argv.data());
+        g_OutputConsole.Output("extreme %s\n", Arg_GetString(&result, 0));
+    } catch (const ZBQNLException& error) {
+        RValue exception;
+        Value_CopyConstruct(&exception, &error.Value());
+        RValue message = Builtin("struct_get", {exception, Text("message")});
+        g_OutputConsole.Output("extreme error %s\n", Arg_GetString(&message, 0));
+        Value_Free(&message);
+    }
+    Value_Free(&result);
+    for (RValue& value : values) Value_Free(&value);
+}
+
+void DirectExtremes(CInstance*, CInstance*)
+{
+    StackFrameGuard frame(CodeName(kDirectExtremes), 1);
+    RValue undefined;
+    Value_InitUndefined(&undefined);
+    PrintExtreme(Math_Max, {Real(3), Real(7), Real(5)});
+    PrintExtreme(Math_Min, {Real(3), Real(7), Real(5)});
+    PrintExtreme(Math_Max, {});
+    PrintExtreme(Math_Max, {Real(1), Real(2), Text("abc")});
+    PrintExtreme(Math_Min, {Text("abc"), Real(2)});
+    PrintExtreme(Math_Min, {Real(4), Real(8), undefined});
+    g_NewRoom = kNewRoomEndGame;
+}
+
 CompiledFunctionEntry s_functions[kCodeCount] = {
     {CodeName(kThrowFib), Compiled_FromScript(ThrowFib), nullptr},
     {CodeName(kFib), Compiled_FromScript(Fib), nullptr},
@@ -641,6 +678,7 @@ CompiledFunctionEntry s_functions[kCodeCount] = {
     {CodeName(kDirectState), Compiled_FromEvent(DirectState), nullptr},
     {CodeName(kAudioTones), Compiled_FromEvent(AudioTones), nullptr},
     {CodeName(kObjectAncestry), Compiled_FromEvent(ObjectAncestry), nullptr},
+    {CodeName(kDirectExtremes), Compiled_FromEvent(DirectExtremes), nullptr},
 };
 NameSlotRecord* s_variableNames[] = {&s_x,         &s_y,          &s_hspeed,      &s_speed,       &s_direction, &s_alarm,
                                      &s_objectIndex, &s_id,       &s_eventType,   &s_eventNumber, &s_eventObject, &s_room,

@@ -63,7 +63,12 @@ enum Code : int32_t {
     // prints "objects <exists(-1)> <exists(2)> <is_ancestor(2, 0)>
     // <is_ancestor(2, 2)> <is_ancestor(0, 1)>" as 0 or 1 and ends the game.
     kObjectAncestry = 33,
-    kCodeCount = 34,
+    // The max and min direct forms as compiled scripts call them, as a global
+    // script: max(3, 7, 5), min(3, 7, 5), max(), max(1, 2, "abc"),
+    // min("abc", 2) and min(4, 8, undefined), each printed as "extreme
+    // <result>" or, when it raises, "extreme error <message>".
+    kDirectExtremes = 34,
+    kCodeCount = 35,
 };
 
 // The function names, which are also the names of the bytecode twins' code
@@ -103,6 +108,7 @@ inline constexpr const char* kCodeNames[kCodeCount] = {
     "gml_Object_fixture_direct_state",
     "gml_Object_fixture_audio_tones",
     "gml_GlobalScript_fixture_object_ancestry",
+    "gml_GlobalScript_fixture_direct_extremes",
 };
 constexpr const char* CodeName(Code code) { return kCodeNames[code]; }
 

@@ -209,6 +209,29 @@ QE_BUILTIN void qe_names(RValue& result, CInstance*, CInstance*, int, RValue* ar
     SetReal(result, total * 100 + count);
 }
 
+// Slots 99, 95, 96 and 94 over the package and option names of arguments 0
+// and 1: "options: <version>|<text>|<real>|<kind>" on the output console,
+// the kind that of the value slot 94 gives.
+QE_BUILTIN void qe_options(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const char* package = args[0].str->text;
+    const char* option = args[1].str->text;
+    const std::string version = SlotAs<const char* (*)(const char*)>(99)(package);
+    const std::string text = SlotAs<const char* (*)(const char*, const char*)>(95)(package, option);
+    const double real = SlotAs<double (*)(const char*, const char*)>(96)(package, option);
+    RValue value;
+    value.payload = 0;
+    value.flags = 0;
+    value.kind = VALUE_UNDEFINED;
+    SlotAs<void (*)(RValue*, const char*, const char*)>(94)(&value, package, option);
+    const int kind = int(value.kind & 0xFFFFFF);
+    SlotAs<void (*)(RValue*)>(27)(&value);
+    char line[256];
+    std::snprintf(line, sizeof line, "options: %s|%s|%g|%d\n", version.c_str(), text.c_str(), real, kind);
+    WriteOutput(line);
+    SetReal(result, 0);
+}
+
 // The pre-graphics entry in the built-in form only, so the loader finds it
 // by its C++ name; it prints the text it was given.
 QE_BUILTIN void PreGraphicsInitialisation(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
