@@ -89,7 +89,7 @@ TEST_F(Binding, TheModulesVariableCapacitySizesNewStructs)
         EXPECT_EQ(g_StructMemberCapacity, c.structCapacity) << c.count << " " << c.capacity;
         RValue made;
         Value_NewStruct(&made);
-        EXPECT_EQ(made.obj->m_capacity, c.structCapacity) << c.count << " " << c.capacity;
+        EXPECT_EQ(made.obj->m_numMembers, c.structCapacity) << c.count << " " << c.capacity;
     }
     g_StructMemberCapacity = before;
 }
