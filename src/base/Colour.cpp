@@ -5,7 +5,10 @@
 
 namespace {
 
-float Clamp255(float x) { return std::clamp(x, 0.0f, 255.0f); }
+// A part that is not a number counts as 0. A plain clamp passes NaN on:
+// as a hue it leaves the sector undefined, as a saturation it colours
+// what should be the grey of the value.
+float Clamp255(float x) { return x > 0.0f ? std::min(x, 255.0f) : 0.0f; }
 
 // The integer part of a channel, clamped to a byte (NaN gives 0).
 uint32_t ChannelToByte(float x)

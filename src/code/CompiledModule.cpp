@@ -5,6 +5,7 @@
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
+#include "code/Code_Prototypes.h"
 #include "code/Code_Variable.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -93,6 +94,9 @@ void CompiledModule_BindVariables(CompiledModuleInfo* info)
 {
     const int32_t preRegistered = info->variableCount >= 1 ? info->variableCount : 0;
     const int32_t capacity = info->variableCapacity >= 1 ? info->variableCapacity : 0;
+    // Structs made from here on, the global object among them, start with
+    // room for the module's instance variables.
+    if (capacity >= 1) g_StructMemberCapacity = capacity;
     Variable_InitNames(preRegistered, capacity);
     for (int32_t i = 0; i < info->variableCount && info->variableNames[i] != nullptr; ++i) {
         NameSlotRecord& record = *info->variableNames[i];

@@ -29,7 +29,7 @@ bool g_ActiveListsChangedForDraw = false;
 
 namespace {
 
-constexpr int32_t kInstanceIdBuckets = 1024;
+constexpr int32_t kInstanceIdBuckets = 512;
 
 int64_t s_activationChanges = 0;
 

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "code/Code_Error.h"
+#include "code/Code_Prototypes.h"
+#include "code/ObjectBase.h"
 #include "common/ConsoleCapture.h"
 #include "run/Run_Main.h"
 #include "TestModule.h"
@@ -65,6 +67,31 @@ TEST_F(Binding, AModuleCallingAnUnknownBuiltinIsRefused)
     EXPECT_EQ(g_ExitCode, 1);
     EXPECT_EQ(g_NewRoom, kNewRoomQuit);
     EXPECT_NE(capture.Output().find("Error on load\nUnable to find function no_such_builtin\n"), std::string::npos);
+}
+
+// The module's instance-variable capacity sizes every struct made after the
+// binding; a module that gives none leaves the size as it was.
+TEST_F(Binding, TheModulesVariableCapacitySizesNewStructs)
+{
+    const int32_t before = g_StructMemberCapacity;
+    struct CapacityCase {
+        int32_t count;
+        int32_t capacity;
+        int32_t structCapacity;
+    };
+    const CapacityCase cases[] = {{2, 40, 40}, {2, 1, 1}, {2, 0, before}, {0, -3, before}};
+    for (const CapacityCase& c : cases) {
+        g_StructMemberCapacity = before;
+        CompiledModuleInfo* info = module.Load();
+        info->variableCount = c.count;
+        info->variableCapacity = c.capacity;
+        CompiledModule_BindVariables(info);
+        EXPECT_EQ(g_StructMemberCapacity, c.structCapacity) << c.count << " " << c.capacity;
+        RValue made;
+        Value_NewStruct(&made);
+        EXPECT_EQ(made.obj->m_numMembers, c.structCapacity) << c.count << " " << c.capacity;
+    }
+    g_StructMemberCapacity = before;
 }
 
 TEST_F(Binding, TheModuleHandsOverItsStackTraceHead)

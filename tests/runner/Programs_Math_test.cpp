@@ -149,6 +149,32 @@ TEST(MathProgram, ASeedReplaysItsDraws)
     EXPECT_EQ(rest.substr(0, middle) + " ] }\n", rest.substr(middle + 11)) << message;
 }
 
+// random(2^32) is the generator's next word itself, so a script shows the
+// raw sequence. The words were worked out with the published WELL512a over
+// each seeding rule: one argument takes the high halves of the linear
+// congruential steps, any other count the steps masked to 31 bits.
+TEST(MathProgram, SeedingRulesGiveThePublishedGeneratorsWords)
+{
+    const Expr word = Call("random", {Real(4294967296.0)});
+    struct SeedCase {
+        const char* title;
+        Expr seeding;
+        const char* words;
+    };
+    const SeedCase cases[] = {
+        {"one argument, seed 0", Call("random_set_seed", {Int(0)}), "3473694700,3873705934,1301109006"},
+        {"one argument, seed 77", Call("random_set_seed", {Int(77)}), "1750253225,3106189985,741362237"},
+        {"one argument, seed 123456789", Call("random_set_seed", {Int(123456789)}), "975881569,778836695,4073115931"},
+        {"two arguments, seed 0", Call("random_set_seed", {Int(0), Int(0)}), "1543380450,3082588270,1923511073"},
+        {"two arguments, seed 77", Call("random_set_seed", {Int(77), Int(1)}), "1506264951,2413924912,3340344544"},
+        {"two arguments, seed 123456789", Call("random_set_seed", {Int(123456789), Int(0)}), "2078459363,3395420650,3392021214"},
+    };
+    for (const SeedCase& c : cases) {
+        const std::string message = MessageOf(RunThrowing(ThrowValues({c.seeding, word, word, word})));
+        EXPECT_EQ(message, Report(std::string("undefined,") + c.words)) << c.title;
+    }
+}
+
 TEST(MathProgram, DeletingFromAnEmptyArrayWarnsAndGoesOn)
 {
     TempFolder folder;

@@ -6,6 +6,7 @@
 // come out of a headless run as the uncaught report.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -204,6 +205,29 @@ TEST_F(ShapesProgram, DrawStateReadsBackAsTheRulesSay)
     const ProgramRun run = Run({"-headless"});
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("[ 0.50,60,8421504,256,170,1193046 ]"), std::string::npos) << run.output;
+}
+
+// A part that is not a number counts as 0, like any part below the range:
+// a NaN saturation gives the grey of the value, not a colour of the hue.
+TEST_F(ShapesProgram, HsvColoursReadANaNPartAsZero)
+{
+    const Expr nan = Real(std::nan(""));
+    const struct {
+        Expr hue, saturation, value;
+        const char* colour;
+    } cases[] = {
+        {Real(255), Real(255), Real(255), "255"}, // hue 255 is 360 degrees: red
+        {nan, Real(255), Real(255), "255"},
+        {Real(85), nan, Real(255), "16777215"},
+        {Real(85), Real(255), nan, "0"},
+        {Real(-40), Real(255), Real(255), "255"},
+    };
+    for (const auto& c : cases) {
+        WriteGame(folder.File("game.win"), ThrowValues({Call("make_colour_hsv", {c.hue, c.saturation, c.value})}));
+        const ProgramRun run = Run({"-headless"});
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(std::string("[ ") + c.colour + " ]"), std::string::npos) << c.colour << "\n" << run.output;
+    }
 }
 
 // The draw colour is white once the built-ins are registered, unless the
