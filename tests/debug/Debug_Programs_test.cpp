@@ -654,6 +654,13 @@ protected:
         }
         return false;
     }
+    // A client attached to the game, and the identity of obj's step code
+    // (0 when the game was not reached).
+    static uint64_t AttachForStep(GameProcess& game, std::unique_ptr<DebuggerClient>& client)
+    {
+        client = Attach(game, "tok");
+        return client != nullptr ? StepCodeIdentity(*client) : 0;
+    }
     // A client that paused the spinning game inside its loop; null when the
     // game was not reached there.
     static std::unique_ptr<DebuggerClient> PausedInTheSpin(GameProcess& game)
@@ -799,6 +806,36 @@ TEST_F(DebugStepping, ABreakpointStopsTheGameStepsGoOverAndIntoAndARestartKeepsI
     EXPECT_EQ(game.Finish(), 0) << game.Output();
 }
 
+
+// A step that ends on a line holding a breakpoint stops there once: the
+// instruction under the break word runs when the game goes on.
+TEST_F(DebugStepping, AStepOntoABreakpointStopsOnce)
+{
+    GameProcess game(folder, "tok", {"-game", "game.qnl", "-noaudio", "-debugger", "0", "-debuggerwait"});
+    std::unique_ptr<DebuggerClient> attached;
+    const uint64_t step = AttachForStep(game, attached);
+    ASSERT_NE(step, 0u) << game.Output();
+    DebuggerClient& client = *attached;
+    const DebugWatchCodeBytes frames = VariableWatch("frames", "push.g.v $frames$ {imm=-5}\n");
+    const DebugWatchCodeBytes total = VariableWatch("total", "push.g.v $total$ {imm=-5}\n");
+    std::vector<uint8_t> update = {2, 0, 0, 0};
+    AppendBlock(update, step + kStep.offsets[kBumpLine - 1], 1);
+    AppendBlock(update, step + kStep.offsets[kBumpLine], 1);
+    client.SendPacket(9, {}, update);
+    client.SendPacket(4);
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    EXPECT_EQ(Watch(client, {frames, total}), (std::vector<std::string>{"1", "0"}));
+    // Step over to the next line, the one that calls bump.
+    client.SendPacket(6, {1});
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    EXPECT_EQ(Watch(client, {frames, total}), (std::vector<std::string>{"1", "0"}));
+    // Going on runs bump and stops at the first breakpoint of the next frame.
+    client.SendPacket(4);
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    EXPECT_EQ(Watch(client, {frames, total}), (std::vector<std::string>{"2", "1"}));
+    client.Close();
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
+}
 
 TEST_F(DebugStepping, AConditionThatRaisesAnErrorStopsTheGame)
 {
