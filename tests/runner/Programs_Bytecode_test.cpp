@@ -212,6 +212,40 @@ TEST(InterpretedProgram, ScriptCallsLocalsAndArithmeticComputeTheirResults)
     }
 }
 
+// The global script sets the script qnl_Script_on_error (script id 100001)
+// as the handler of uncaught exceptions and throws 5; the handler's code
+// ends the game.
+std::vector<GlobalScript> HandledThrow(const std::string& handler)
+{
+    return {{"qnl_GlobalScript_main", Do(Call("exception_unhandled_handler", {Int(100001)})) + Call("@@throw@@", {Int(5)}).code +
+                                          "popz.v\nexit.i\n"},
+            {"qnl_Script_on_error", handler}};
+}
+
+TEST(InterpretedProgram, TheUnhandledExceptionHandlersResultIsTheExitCode)
+{
+    const struct {
+        const char* title;
+        std::string handler;
+        int exitCode;
+        std::string output; // empty: nothing asked of it
+    } cases[] = {
+        {"a number", Real(4).code + "ret.v\n", 4, ""},
+        {"a fraction truncates", Real(6.75).code + "ret.v\n", 6, ""},
+        // No int32 holds it: it reads as the smallest one, whose low byte is 0.
+        {"a number past 32 bits", Real(4294967299.0).code + "ret.v\n", 0, ""},
+        {"a handler that throws ends the game as an uncaught exception", Call("@@throw@@", {Int(9)}).code + "popz.v\nexit.i\n", 1,
+         "Unable to find a handler for exception 9"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        WriteScriptedGame(folder.File("game.win"), HandledThrow(c.handler), 1);
+        const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-headless"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.title << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.output), std::string::npos) << c.title << "\n" << run.output;
+    }
+}
+
 // The fixture module has the same fib compiled at the same code indices: one
 // data file throws the same value from the same script whether its bytecode
 // runs or the compiled functions with their frames and value helpers do
