@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "debug/DebuggerClient.h"
 #include "debug/DebugBreakState.h"
 #include "debug/DebugWatchCode.h"
+#include "runner/ChildProcess.h"
 #include "runner/GameFixture.h"
 #include "runner/RestartGame.h"
 #include "runner/ScriptPrint.h"
@@ -858,6 +861,85 @@ TEST_F(DebugStepping, AConditionThatRaisesAnErrorStopsTheGame)
     client.Close();
     EXPECT_EQ(game.Finish(), 0) << game.Output();
     EXPECT_NE(game.Output().find("here 600\n"), std::string::npos) << game.Output();
+}
+
+// A 64 x 32 window over a room of the same size: boxes (16 x 16) with the
+// ids 100001 at x 0 and 100002 at x 32, and a controller that ends the game
+// at frame 120 of play.
+void WritePickingGame(const std::string& path)
+{
+    datafile::DataFile file;
+    AddOneRoomGame(file, 64, 32);
+    AddBlockSprite(file, 0xFF0000FFu);
+    WriteAssembledCode(file, {Store("n", Int(0)) + "exit.i\n", ShotsThenEndStep({}, 120)},
+                       {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}}, 1);
+    datafile::ObjectRecord box, controller;
+    box.name = "box";
+    box.sprite = 0;
+    controller.name = "ctl";
+    controller.events = {{0, 0, 0}, {3, 0, 1}};
+    datafile::Objects_AddChunk(file, {box, controller}, 17);
+    datafile::RoomRecord room;
+    room.width = 64;
+    room.height = 32;
+    room.instances = {PlacedInstance(0, 100001, 0, 0, 4, 4), PlacedInstance(0, 100002, 32, 0, 4, 4), PlacedInstance(1, 100003, 0)};
+    datafile::Rooms_AddChunk(file, {room});
+    file.WriteTo(path);
+}
+
+// What a command run on the display printed.
+std::string OnDisplay(const child_process::VirtualDisplay& display, const std::string& command)
+{
+    std::string output;
+    FILE* pipe = popen(("DISPLAY=" + display.Name() + " " + command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[256];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    pclose(pipe);
+    return output;
+}
+
+// While the debugger holds the game, a press of the left button in its
+// window picks the first instance under the pointer (-1 for none), which
+// the picked-instance command answers.
+TEST_F(DebugStepping, APressInThePausedWindowPicksTheInstanceUnderThePointer)
+{
+    const child_process::VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty());
+    WritePickingGame(folder.Path() + "/pick.qnl");
+    const std::string video = std::getenv("SDL_VIDEODRIVER") != nullptr ? std::getenv("SDL_VIDEODRIVER") : "";
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    GameProcess game(folder, "tok", {"-game", "pick.qnl", "-noaudio", "-debugger", "0"});
+    if (!video.empty()) setenv("SDL_VIDEODRIVER", video.c_str(), 1);
+    const std::unique_ptr<DebuggerClient> attached = Attach(game, "tok");
+    ASSERT_NE(attached, nullptr) << game.Output();
+    DebuggerClient& client = *attached;
+    client.SendPacket(3);
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    std::string window;
+    for (int i = 0; i < 100 && window.empty(); ++i, std::this_thread::sleep_for(50ms))
+        window = OnDisplay(display, "xdotool search --class quarnel | head -n 1");
+    ASSERT_FALSE(window.empty()) << game.Output();
+    window.pop_back();
+    const auto picked = [&] {
+        client.SendPacket(15);
+        const std::vector<uint8_t> reply = client.Reply();
+        return reply.size() >= 16 ? int32_t(WordAt(reply, 12)) : -2;
+    };
+    const struct {
+        int x, y;
+        int32_t instance;
+    } presses[] = {{40, 8, 100002}, {8, 12, 100001}, {56, 24, -1}, {33, 15, 100002}};
+    for (const auto& press : presses) {
+        OnDisplay(display, "xdotool mousemove --window " + window + " " + std::to_string(press.x) + " " + std::to_string(press.y) +
+                               " mousedown 1 sleep 0.3 mouseup 1 sleep 0.1");
+        int32_t answer = picked();
+        for (int i = 0; i < 40 && answer != press.instance; ++i, std::this_thread::sleep_for(50ms)) answer = picked();
+        EXPECT_EQ(answer, press.instance) << press.x << "," << press.y;
+    }
+    client.Close();
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
 }
 
 // In its second frame the step spins for two seconds, counting in the global spin.
