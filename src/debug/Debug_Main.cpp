@@ -17,16 +17,16 @@
 #include "form/Form_Data.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/Graphics_WindowViews.h"
-#include "linux/window/PlatformWindow.h"
-#include "object/Instance.h"
-#include "room/Room_Main.h"
 #include "linux/QuitSignals.h"
+#include "linux/window/PlatformWindow.h"
 #include "networking/Network_Server.h"
+#include "object/Instance.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 #include "platform/RunState.h"
+#include "room/Room_Main.h"
 
 CInstance* Debug_WatchInstance = nullptr;
 bool g_DebuggerPaused = false;
