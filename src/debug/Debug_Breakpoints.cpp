@@ -248,9 +248,10 @@ bool Debug_StepStops(const VMContext* context)
 
 namespace {
 
-// The instruction a finished step stopped before is about to run: a break
-// word there runs the word it replaced instead of stopping a second time.
-bool s_stoppedBeforeInstruction = false;
+// The instruction word a finished step stopped before, while it is about to
+// run: a break word there runs the word it replaced instead of stopping a
+// second time. Code the instruction calls stops at its own breakpoints.
+const uint8_t* s_stoppedBefore = nullptr;
 
 void PauseWhereTheCodeStands()
 {
@@ -261,13 +262,13 @@ void PauseWhereTheCodeStands()
 
 } // namespace
 
-void Debug_StopHere()
+void Debug_StopHere(const uint8_t* instruction)
 {
     PauseWhereTheCodeStands();
-    s_stoppedBeforeInstruction = true;
+    s_stoppedBefore = instruction;
 }
 
-void Debug_StoppedInstructionRan() { s_stoppedBeforeInstruction = false; }
+void Debug_StoppedInstructionRan() { s_stoppedBefore = nullptr; }
 
 // ---- the interpreter's side ----------------------------------------------------------
 
@@ -322,8 +323,8 @@ uint8_t* Debug_Breakpoint(uint8_t* sp, uint8_t* operand, VMContext* context)
     const uint32_t saved = patch != nullptr ? patch->savedWord : VM_CodeWord(at);
     const std::vector<uint8_t> condition = patch != nullptr ? std::vector<uint8_t>(patch->condition, patch->condition + patch->conditionSize)
                                                             : std::vector<uint8_t>();
-    const bool stoppedAlready = s_stoppedBeforeInstruction;
-    s_stoppedBeforeInstruction = false;
+    const bool stoppedAlready = at == s_stoppedBefore;
+    s_stoppedBefore = nullptr;
     // The words go back before the condition runs: it may call this code.
     Debug_RestorePatches();
     const bool stop = !stoppedAlready && (condition.empty() || ConditionHolds(condition));

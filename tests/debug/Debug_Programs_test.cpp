@@ -628,8 +628,9 @@ DebugWatchCodeBytes VariableWatch(const std::string& name, const std::string& pu
     return watch;
 }
 
-// From the description: the identity of obj's step code (0 when missing).
-uint64_t StepCodeIdentity(DebuggerClient& client)
+// From the description: the identity of an object's only code of an event
+// type (0 when missing).
+uint64_t EventCodeIdentity(DebuggerClient& client, const std::string& name, size_t type)
 {
     client.SendPacket(2);
     const std::vector<uint8_t> description = client.Reply();
@@ -638,9 +639,11 @@ uint64_t StepCodeIdentity(DebuggerClient& client)
     for (uint32_t n = reply.Word(), i = 0; i < n; ++i) reply.Word(), reply.Text();
     if (reply.Word() != 0x4F424A5Fu) return 0;
     for (const ObjectEntry& object : ReadObjects(reply))
-        if (object.name == "obj" && object.identities[3].size() == 1) return object.identities[3][0];
+        if (object.name == name && object.identities[type].size() == 1) return object.identities[type][0];
     return 0;
 }
+
+uint64_t StepCodeIdentity(DebuggerClient& client) { return EventCodeIdentity(client, "obj", 3); }
 
 class DebugStepping : public DebugPrograms {
 protected:
@@ -836,6 +839,72 @@ TEST_F(DebugStepping, AStepOntoABreakpointStopsOnce)
     client.SendPacket(4);
     ASSERT_TRUE(WaitPaused(client)) << game.Output();
     EXPECT_EQ(Watch(client, {frames, total}), (std::vector<std::string>{"2", "1"}));
+    client.Close();
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
+}
+
+// obj's step counts frames and runs its parent's step, which adds one to
+// the total; the game ends at frame 60. The call of the parent's step is
+// its line's first instruction.
+const LinedCode kParentStep = Lined({{"total += 1;", "push.g.v $total$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $total$ {imm=-5 noindex}\n"},
+                                     {"exit;", "exit.i\n"}});
+const LinedCode kStepInheriting = Lined({
+    {"frames += 1;", "push.g.v $frames$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $frames$ {imm=-5 noindex}\n"},
+    {"event_inherited();", Do(Call("event_inherited", {}))},
+    {"if (frames == 60) game_end();", "push.g.v $frames$ {imm=-5}\npush.i 60\nset.i.v {cmp=eq}\nbf go_on\n" + Do(Call("game_end", {})) + "go_on: exit.i\n"},
+});
+
+void WriteInheritingGame(const std::string& folder)
+{
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    WriteAssembledCode(file, {kCreate.bytecode, kStepInheriting.bytecode, kParentStep.bytecode},
+                       {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Step_0", 1, 0, 0, 0}, {"qnl_Object_base_Step_0", 2, 0, 0, 0}}, 1);
+    datafile::ObjectRecord base, object;
+    base.name = "base";
+    base.events = {{3, 0, 2}};
+    object.name = "obj";
+    object.parent = 0;
+    object.events = {{0, 0, 0}, {3, 0, 1}};
+    datafile::Objects_AddChunk(file, {base, object}, 17);
+    datafile::RoomRecord room;
+    room.name = "only";
+    room.instances = {PlacedInstance(1, 100001, 0)};
+    datafile::Rooms_AddChunk(file, {room});
+    file.WriteTo(folder + "/inherit.qnl");
+    WriteLineTables(folder + "/inherit.zbdebug", {kCreate, kStepInheriting, kParentStep});
+}
+
+// A step that ends before a call whose code holds a breakpoint: going on,
+// the game stops at that breakpoint inside the call.
+TEST_F(DebugStepping, AStepEndedBeforeACallStillStopsAtABreakpointTheCallReaches)
+{
+    WriteInheritingGame(folder.Path());
+    GameProcess game(folder, "tok", {"-game", "inherit.qnl", "-noaudio", "-debugger", "0", "-debuggerwait"});
+    std::unique_ptr<DebuggerClient> attached;
+    const uint64_t step = AttachForStep(game, attached);
+    ASSERT_NE(step, 0u) << game.Output();
+    DebuggerClient& client = *attached;
+    const uint64_t parent = EventCodeIdentity(client, "base", 3);
+    ASSERT_NE(parent, 0u) << game.Output();
+    const DebugWatchCodeBytes frames = VariableWatch("frames", "push.g.v $frames$ {imm=-5}\n");
+    const DebugWatchCodeBytes total = VariableWatch("total", "push.g.v $total$ {imm=-5}\n");
+    std::vector<uint8_t> update = {2, 0, 0, 0};
+    AppendBlock(update, step + kStepInheriting.offsets[0], 1);
+    AppendBlock(update, parent + kParentStep.offsets[0], 1);
+    client.SendPacket(9, {}, update);
+    client.SendPacket(4);
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    EXPECT_EQ(Watch(client, {frames, total}), (std::vector<std::string>{"0", "0"}));
+    client.SendPacket(6, {1});
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    EXPECT_EQ(Watch(client, {frames, total}), (std::vector<std::string>{"1", "0"}));
+    client.SendPacket(4);
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    EXPECT_EQ(Watch(client, {frames, total}), (std::vector<std::string>{"1", "0"}));
+    EXPECT_EQ(AskBreakState(client).code, parent);
     client.Close();
     EXPECT_EQ(game.Finish(), 0) << game.Output();
 }
