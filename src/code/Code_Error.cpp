@@ -369,27 +369,49 @@ int TErrStreamConsole::Output(const char* format, ...)
     return static_cast<int>(start);
 }
 
+namespace {
+
+// The game's handler of uncaught exceptions, given the exception value: its
+// result is the exit code.
+int32_t RunUnhandledExceptionHandler(const RValue& value)
+{
+    g_ExceptionPending = false;
+    CInstance* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+    RValue held[2]; // the result, then the argument
+    Value_InitReal(&held[0], 1);
+    Value_CopyConstruct(&held[1], &value);
+    const CValueRelease release(held, 2);
+    RValue* argv[] = {&held[1]};
+    Method_CallValue(global, global, held[0], 1, g_UnhandledExceptionHandler, argv);
+    g_ErrorReportActive = true;
+    return Value_ToInt32(&held[0]);
+}
+
+// An uncaught exception that no handler takes: its report.
+void ReportUncaught(const RValue& value)
+{
+    if (g_JsonErrors) {
+        std::fprintf(stderr, "FATAL ERROR:\n%s\n", ValueToJson(value).c_str());
+        return;
+    }
+    const std::string text = IsExceptionStruct(value) ? ExceptionReport(value.obj) : ValueToText(value) + "\n";
+    Error_Fatal(text.c_str(), true);
+}
+
+} // namespace
+
 void Exception_HandleUncaught(const RValue& value)
 {
     int32_t exitCode = 1;
-    if (Value_IsFunction(&g_UnhandledExceptionHandler)) {
-        g_ExceptionPending = false;
-        CInstance* global = reinterpret_cast<CInstance*>(g_GlobalObject);
-        RValue result;
-        Value_InitReal(&result, 1);
-        RValue argument;
-        Value_CopyConstruct(&argument, &value);
-        RValue* argv[] = {&argument};
-        Method_CallValue(global, global, result, 1, g_UnhandledExceptionHandler, argv);
-        g_ErrorReportActive = true;
-        exitCode = static_cast<int32_t>(Value_ToReal(&result));
-        Value_Free(&argument);
-        Value_Free(&result);
-    } else if (g_JsonErrors) {
-        std::fprintf(stderr, "FATAL ERROR:\n%s\n", ValueToJson(value).c_str());
+    if (!Value_IsFunction(&g_UnhandledExceptionHandler)) {
+        ReportUncaught(value);
     } else {
-        const std::string text = IsExceptionStruct(value) ? ExceptionReport(value.obj) : ValueToText(value) + "\n";
-        Error_Fatal(text.c_str(), true);
+        try {
+            exitCode = RunUnhandledExceptionHandler(value);
+        } catch (const ZBQNLException& fromHandler) {
+            // The handler's own exception has no handler left to go to.
+            ReportUncaught(fromHandler.Value());
+        }
     }
     g_ExitCode = exitCode;
     // Whatever the report's form, the threads beside the main one stop

@@ -246,12 +246,29 @@ bool Debug_StepStops(const VMContext* context)
     return step.kind == 1 || !sameCode;
 }
 
-void Debug_StopHere()
+namespace {
+
+// The instruction word a finished step stopped before, while it is about to
+// run: a break word there runs the word it replaced instead of stopping a
+// second time. Code the instruction calls stops at its own breakpoints.
+const uint8_t* s_stoppedBefore = nullptr;
+
+void PauseWhereTheCodeStands()
 {
     g_DebuggerStep.kind = -1;
     Profiler_SetSuspended(true);
     if (Debug_RunLoopActive()) Debug_PauseLoop();
 }
+
+} // namespace
+
+void Debug_StopHere(const uint8_t* instruction)
+{
+    PauseWhereTheCodeStands();
+    s_stoppedBefore = instruction;
+}
+
+void Debug_StoppedInstructionRan() { s_stoppedBefore = nullptr; }
 
 // ---- the interpreter's side ----------------------------------------------------------
 
@@ -275,7 +292,7 @@ void Debug_RunLoopTick()
     if (!Debug_RunLoopActive() || s_serving || NowMicroseconds() - s_lastPoll < kPollMicroseconds) return;
     Debug_Poll();
     // A pause asked for while code runs stops it where it stands.
-    if (g_DebuggerPaused) Debug_StopHere();
+    if (g_DebuggerPaused) PauseWhereTheCodeStands();
 }
 
 namespace {
@@ -306,9 +323,11 @@ uint8_t* Debug_Breakpoint(uint8_t* sp, uint8_t* operand, VMContext* context)
     const uint32_t saved = patch != nullptr ? patch->savedWord : VM_CodeWord(at);
     const std::vector<uint8_t> condition = patch != nullptr ? std::vector<uint8_t>(patch->condition, patch->condition + patch->conditionSize)
                                                             : std::vector<uint8_t>();
+    const bool stoppedAlready = at == s_stoppedBefore;
+    s_stoppedBefore = nullptr;
     // The words go back before the condition runs: it may call this code.
     Debug_RestorePatches();
-    const bool stop = condition.empty() || ConditionHolds(condition);
+    const bool stop = !stoppedAlready && (condition.empty() || ConditionHolds(condition));
     if (stop) {
         Profiler_SetSuspended(true);
         // The stop is at the instruction, not after it.

@@ -102,7 +102,11 @@ uint8_t* Debug_Breakpoint(uint8_t* sp, uint8_t* operand, VMContext* context);
 void Debug_RunLoopTick();
 // Whether the step rules stop at the running context's next instruction.
 bool Debug_StepStops(const VMContext* context);
-// A stop without a patch entry (a finished step): the pause loop runs.
-void Debug_StopHere();
+// A stop without a patch entry (a finished step) before the instruction
+// word about to run: the pause loop runs. That instruction then runs once,
+// as itself, also when a breakpoint is planted on it; the loop says when it
+// has run (Debug_StoppedInstructionRan).
+void Debug_StopHere(const uint8_t* instruction);
+void Debug_StoppedInstructionRan();
 // The poll of the link, its packets handled with the code unpatched.
 void Debug_ServeUnpatched(void (*serve)());

@@ -16,13 +16,17 @@
 #include "debug/Profiler.h"
 #include "form/Form_Data.h"
 #include "graphics/Graphics_Window.h"
+#include "graphics/Graphics_WindowViews.h"
 #include "linux/QuitSignals.h"
+#include "linux/window/PlatformWindow.h"
 #include "networking/Network_Server.h"
+#include "object/Instance.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 #include "platform/RunState.h"
+#include "room/Room_Main.h"
 
 CInstance* Debug_WatchInstance = nullptr;
 bool g_DebuggerPaused = false;
@@ -126,6 +130,31 @@ void UpdateServer() { g_DebugLink.server->Update(); }
 // Packets are handled with the code unpatched, and the patches planted again after.
 void PollInterface() { Debug_ServeUnpatched(&UpdateServer); }
 
+// The left button as the last poll saw it: a pick is made when it goes down.
+bool s_leftButtonSeen = false;
+
+// The first live instance of the running room whose mask holds the room
+// point under the pointer becomes the picked one, when the left button has
+// just gone down.
+void PickInstanceUnderMouse()
+{
+    int32_t x = 0, y = 0;
+    const bool down = PlatformInput_GetLeftButton(&x, &y);
+    if (down == s_leftButtonSeen) return;
+    s_leftButtonSeen = down;
+    if (!down) return;
+    g_DebugLink.pickedInstance = -1;
+    if (g_RunRoom == nullptr) return;
+    int32_t roomX = 0, roomY = 0;
+    Window_ToRoomPosition(x, y, true, &roomX, &roomY);
+    for (CInstance* instance = g_RunRoom->m_Active.m_first; instance != nullptr; instance = instance->m_roomNext) {
+        if (Instance_IsLive(instance) && instance->CollisionPoint(float(roomX), float(roomY), true)) {
+            g_DebugLink.pickedInstance = instance->i_id;
+            return;
+        }
+    }
+}
+
 void RecordFrameRate()
 {
     if (s_frameSamples.size() >= kFrameSamplesMax) return;
@@ -221,7 +250,8 @@ void Debug_Poll()
     if (g_DebugLink.server == nullptr) return;
     ServeLink();
     if (g_DebugLink.waitForConnect && !g_DebuggerPaused) g_DebugLink.waitForConnect = false;
-    if (!g_DebuggerPaused) RecordFrameRate();
+    if (g_DebuggerPaused) PickInstanceUnderMouse();
+    else RecordFrameRate();
 }
 
 bool Debug_PauseLoop()

@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "debug/DebuggerClient.h"
 #include "debug/DebugBreakState.h"
 #include "debug/DebugWatchCode.h"
+#include "runner/ChildProcess.h"
 #include "runner/GameFixture.h"
 #include "runner/RestartGame.h"
 #include "runner/ScriptPrint.h"
@@ -625,8 +628,9 @@ DebugWatchCodeBytes VariableWatch(const std::string& name, const std::string& pu
     return watch;
 }
 
-// From the description: the identity of obj's step code (0 when missing).
-uint64_t StepCodeIdentity(DebuggerClient& client)
+// From the description: the identity of an object's only code of an event
+// type (0 when missing).
+uint64_t EventCodeIdentity(DebuggerClient& client, const std::string& name, size_t type)
 {
     client.SendPacket(2);
     const std::vector<uint8_t> description = client.Reply();
@@ -635,9 +639,11 @@ uint64_t StepCodeIdentity(DebuggerClient& client)
     for (uint32_t n = reply.Word(), i = 0; i < n; ++i) reply.Word(), reply.Text();
     if (reply.Word() != 0x4F424A5Fu) return 0;
     for (const ObjectEntry& object : ReadObjects(reply))
-        if (object.name == "obj" && object.identities[3].size() == 1) return object.identities[3][0];
+        if (object.name == name && object.identities[type].size() == 1) return object.identities[type][0];
     return 0;
 }
+
+uint64_t StepCodeIdentity(DebuggerClient& client) { return EventCodeIdentity(client, "obj", 3); }
 
 class DebugStepping : public DebugPrograms {
 protected:
@@ -653,6 +659,13 @@ protected:
             std::this_thread::sleep_for(50ms);
         }
         return false;
+    }
+    // A client attached to the game, and the identity of obj's step code
+    // (0 when the game was not reached).
+    static uint64_t AttachForStep(GameProcess& game, std::unique_ptr<DebuggerClient>& client)
+    {
+        client = Attach(game, "tok");
+        return client != nullptr ? StepCodeIdentity(*client) : 0;
     }
     // A client that paused the spinning game inside its loop; null when the
     // game was not reached there.
@@ -800,6 +813,102 @@ TEST_F(DebugStepping, ABreakpointStopsTheGameStepsGoOverAndIntoAndARestartKeepsI
 }
 
 
+// A step that ends on a line holding a breakpoint stops there once: the
+// instruction under the break word runs when the game goes on.
+TEST_F(DebugStepping, AStepOntoABreakpointStopsOnce)
+{
+    GameProcess game(folder, "tok", {"-game", "game.qnl", "-noaudio", "-debugger", "0", "-debuggerwait"});
+    std::unique_ptr<DebuggerClient> attached;
+    const uint64_t step = AttachForStep(game, attached);
+    ASSERT_NE(step, 0u) << game.Output();
+    DebuggerClient& client = *attached;
+    const DebugWatchCodeBytes frames = VariableWatch("frames", "push.g.v $frames$ {imm=-5}\n");
+    const DebugWatchCodeBytes total = VariableWatch("total", "push.g.v $total$ {imm=-5}\n");
+    std::vector<uint8_t> update = {2, 0, 0, 0};
+    AppendBlock(update, step + kStep.offsets[kBumpLine - 1], 1);
+    AppendBlock(update, step + kStep.offsets[kBumpLine], 1);
+    client.SendPacket(9, {}, update);
+    client.SendPacket(4);
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    EXPECT_EQ(Watch(client, {frames, total}), (std::vector<std::string>{"1", "0"}));
+    // Step over to the next line, the one that calls bump.
+    client.SendPacket(6, {1});
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    EXPECT_EQ(Watch(client, {frames, total}), (std::vector<std::string>{"1", "0"}));
+    // Going on runs bump and stops at the first breakpoint of the next frame.
+    client.SendPacket(4);
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    EXPECT_EQ(Watch(client, {frames, total}), (std::vector<std::string>{"2", "1"}));
+    client.Close();
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
+}
+
+// obj's step counts frames and runs its parent's step, which adds one to
+// the total; the game ends at frame 60. The call of the parent's step is
+// its line's first instruction.
+const LinedCode kParentStep = Lined({{"total += 1;", "push.g.v $total$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $total$ {imm=-5 noindex}\n"},
+                                     {"exit;", "exit.i\n"}});
+const LinedCode kStepInheriting = Lined({
+    {"frames += 1;", "push.g.v $frames$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $frames$ {imm=-5 noindex}\n"},
+    {"event_inherited();", Do(Call("event_inherited", {}))},
+    {"if (frames == 60) game_end();", "push.g.v $frames$ {imm=-5}\npush.i 60\nset.i.v {cmp=eq}\nbf go_on\n" + Do(Call("game_end", {})) + "go_on: exit.i\n"},
+});
+
+void WriteInheritingGame(const std::string& folder)
+{
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    WriteAssembledCode(file, {kCreate.bytecode, kStepInheriting.bytecode, kParentStep.bytecode},
+                       {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Step_0", 1, 0, 0, 0}, {"qnl_Object_base_Step_0", 2, 0, 0, 0}}, 1);
+    datafile::ObjectRecord base, object;
+    base.name = "base";
+    base.events = {{3, 0, 2}};
+    object.name = "obj";
+    object.parent = 0;
+    object.events = {{0, 0, 0}, {3, 0, 1}};
+    datafile::Objects_AddChunk(file, {base, object}, 17);
+    datafile::RoomRecord room;
+    room.name = "only";
+    room.instances = {PlacedInstance(1, 100001, 0)};
+    datafile::Rooms_AddChunk(file, {room});
+    file.WriteTo(folder + "/inherit.qnl");
+    WriteLineTables(folder + "/inherit.zbdebug", {kCreate, kStepInheriting, kParentStep});
+}
+
+// A step that ends before a call whose code holds a breakpoint: going on,
+// the game stops at that breakpoint inside the call.
+TEST_F(DebugStepping, AStepEndedBeforeACallStillStopsAtABreakpointTheCallReaches)
+{
+    WriteInheritingGame(folder.Path());
+    GameProcess game(folder, "tok", {"-game", "inherit.qnl", "-noaudio", "-debugger", "0", "-debuggerwait"});
+    std::unique_ptr<DebuggerClient> attached;
+    const uint64_t step = AttachForStep(game, attached);
+    ASSERT_NE(step, 0u) << game.Output();
+    DebuggerClient& client = *attached;
+    const uint64_t parent = EventCodeIdentity(client, "base", 3);
+    ASSERT_NE(parent, 0u) << game.Output();
+    const DebugWatchCodeBytes frames = VariableWatch("frames", "push.g.v $frames$ {imm=-5}\n");
+    const DebugWatchCodeBytes total = VariableWatch("total", "push.g.v $total$ {imm=-5}\n");
+    std::vector<uint8_t> update = {2, 0, 0, 0};
+    AppendBlock(update, step + kStepInheriting.offsets[0], 1);
+    AppendBlock(update, parent + kParentStep.offsets[0], 1);
+    client.SendPacket(9, {}, update);
+    client.SendPacket(4);
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    EXPECT_EQ(Watch(client, {frames, total}), (std::vector<std::string>{"0", "0"}));
+    client.SendPacket(6, {1});
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    EXPECT_EQ(Watch(client, {frames, total}), (std::vector<std::string>{"1", "0"}));
+    client.SendPacket(4);
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    EXPECT_EQ(Watch(client, {frames, total}), (std::vector<std::string>{"1", "0"}));
+    EXPECT_EQ(AskBreakState(client).code, parent);
+    client.Close();
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
+}
+
 TEST_F(DebugStepping, AConditionThatRaisesAnErrorStopsTheGame)
 {
     GameProcess game(folder, "tok", {"-game", "game.qnl", "-noaudio", "-debugger", "0", "-debuggerwait"});
@@ -821,6 +930,85 @@ TEST_F(DebugStepping, AConditionThatRaisesAnErrorStopsTheGame)
     client.Close();
     EXPECT_EQ(game.Finish(), 0) << game.Output();
     EXPECT_NE(game.Output().find("here 600\n"), std::string::npos) << game.Output();
+}
+
+// A 64 x 32 window over a room of the same size: boxes (16 x 16) with the
+// ids 100001 at x 0 and 100002 at x 32, and a controller that ends the game
+// at frame 120 of play.
+void WritePickingGame(const std::string& path)
+{
+    datafile::DataFile file;
+    AddOneRoomGame(file, 64, 32);
+    AddBlockSprite(file, 0xFF0000FFu);
+    WriteAssembledCode(file, {Store("n", Int(0)) + "exit.i\n", ShotsThenEndStep({}, 120)},
+                       {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}}, 1);
+    datafile::ObjectRecord box, controller;
+    box.name = "box";
+    box.sprite = 0;
+    controller.name = "ctl";
+    controller.events = {{0, 0, 0}, {3, 0, 1}};
+    datafile::Objects_AddChunk(file, {box, controller}, 17);
+    datafile::RoomRecord room;
+    room.width = 64;
+    room.height = 32;
+    room.instances = {PlacedInstance(0, 100001, 0, 0, 4, 4), PlacedInstance(0, 100002, 32, 0, 4, 4), PlacedInstance(1, 100003, 0)};
+    datafile::Rooms_AddChunk(file, {room});
+    file.WriteTo(path);
+}
+
+// What a command run on the display printed.
+std::string OnDisplay(const child_process::VirtualDisplay& display, const std::string& command)
+{
+    std::string output;
+    FILE* pipe = popen(("DISPLAY=" + display.Name() + " " + command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[256];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    pclose(pipe);
+    return output;
+}
+
+// While the debugger holds the game, a press of the left button in its
+// window picks the first instance under the pointer (-1 for none), which
+// the picked-instance command answers.
+TEST_F(DebugStepping, APressInThePausedWindowPicksTheInstanceUnderThePointer)
+{
+    const child_process::VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty());
+    WritePickingGame(folder.Path() + "/pick.qnl");
+    const std::string video = std::getenv("SDL_VIDEODRIVER") != nullptr ? std::getenv("SDL_VIDEODRIVER") : "";
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    GameProcess game(folder, "tok", {"-game", "pick.qnl", "-noaudio", "-debugger", "0"});
+    if (!video.empty()) setenv("SDL_VIDEODRIVER", video.c_str(), 1);
+    const std::unique_ptr<DebuggerClient> attached = Attach(game, "tok");
+    ASSERT_NE(attached, nullptr) << game.Output();
+    DebuggerClient& client = *attached;
+    client.SendPacket(3);
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    std::string window;
+    for (int i = 0; i < 100 && window.empty(); ++i, std::this_thread::sleep_for(50ms))
+        window = OnDisplay(display, "xdotool search --class quarnel | head -n 1");
+    ASSERT_FALSE(window.empty()) << game.Output();
+    window.pop_back();
+    const auto picked = [&] {
+        client.SendPacket(15);
+        const std::vector<uint8_t> reply = client.Reply();
+        return reply.size() >= 16 ? int32_t(WordAt(reply, 12)) : -2;
+    };
+    const struct {
+        int x, y;
+        int32_t instance;
+    } presses[] = {{40, 8, 100002}, {8, 12, 100001}, {56, 24, -1}, {33, 15, 100002}};
+    for (const auto& press : presses) {
+        OnDisplay(display, "xdotool mousemove --window " + window + " " + std::to_string(press.x) + " " + std::to_string(press.y) +
+                               " mousedown 1 sleep 0.3 mouseup 1 sleep 0.1");
+        int32_t answer = picked();
+        for (int i = 0; i < 40 && answer != press.instance; ++i, std::this_thread::sleep_for(50ms)) answer = picked();
+        EXPECT_EQ(answer, press.instance) << press.x << "," << press.y;
+    }
+    client.Close();
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
 }
 
 // In its second frame the step spins for two seconds, counting in the global spin.

@@ -4,6 +4,8 @@
 // report on the error stream and the exit code.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,97 @@ TEST(InterpretedProgram, ScriptCallsLocalsAndArithmeticComputeTheirResults)
         const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-headless"});
         EXPECT_EQ(run.exitCode, 1) << c.title << "\n" << run.output;
         EXPECT_NE(run.output.find(c.report), std::string::npos) << c.title << "\n" << run.output;
+    }
+}
+
+// The global script sets the script qnl_Script_on_error (script id 100001)
+// as the handler of uncaught exceptions and throws 5; the handler's code
+// ends the game.
+std::vector<GlobalScript> HandledThrow(const std::string& handler)
+{
+    return {{"qnl_GlobalScript_main", Do(Call("exception_unhandled_handler", {Int(100001)})) + Call("@@throw@@", {Int(5)}).code +
+                                          "popz.v\nexit.i\n"},
+            {"qnl_Script_on_error", handler}};
+}
+
+TEST(InterpretedProgram, TheUnhandledExceptionHandlersResultIsTheExitCode)
+{
+    const struct {
+        const char* title;
+        std::string handler;
+        int exitCode;
+        std::string output; // empty: nothing asked of it
+    } cases[] = {
+        {"a number", Real(4).code + "ret.v\n", 4, ""},
+        {"a fraction truncates", Real(6.75).code + "ret.v\n", 6, ""},
+        // No int32 holds it: it reads as the smallest one, whose low byte is 0.
+        {"a number past 32 bits", Real(4294967299.0).code + "ret.v\n", 0, ""},
+        {"a handler that throws ends the game as an uncaught exception", Call("@@throw@@", {Int(9)}).code + "popz.v\nexit.i\n", 1,
+         "Unable to find a handler for exception 9"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        WriteScriptedGame(folder.File("game.win"), HandledThrow(c.handler), 1);
+        const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-headless"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.title << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.output), std::string::npos) << c.title << "\n" << run.output;
+    }
+}
+
+// The code offset of the line "<label>:" in an assembled text whose
+// branches before it go to "done", its last line.
+int32_t LabelOffset(const std::string& text, const std::string& label)
+{
+    qnlasm::Names names;
+    names.bindAtLoad = true;
+    const std::string before = text.substr(0, text.find(label + ":"));
+    return int32_t(qnlasm::Assemble(before + "done: exit.i\n", names).code.size()) - 4;
+}
+
+// A try region that has a catch offset (-1: none) and a finally offset.
+std::string TryHook(const std::string& catchAt, const std::string& finallyAt)
+{
+    return "push.i " + finallyAt + "\nconv.i.v\npush.i " + catchAt + "\nconv.i.v\ncall.i @@try_hook@@ {imm=2}\npopz.v\n";
+}
+
+// try { throw 7 } finally { print "finally" }, inside an outer try whose
+// catch prints what it caught when `caught` is set. Both handlers start
+// with the exception on the stack; the finally passes the
+// still pending exception on to the next handler.
+std::string ThrowThroughFinally(bool caught)
+{
+    const std::string unhook = Do(Call("@@try_unhook@@", {}));
+    std::string text = (caught ? TryHook("CATCH", "-1") : "") + TryHook("-1", "FINALLY") + Do(Call("@@throw@@", {Int(7)})) + unhook +
+                       "b done\nfinally: popz.v\n" + unhook + Print("finally", {}) + Do(Call("@@finish_finally@@", {})) + "b done\n" +
+                       "catch: pop.v.v $caught$ {imm=-5 noindex}\n" + unhook + Do(Call("@@finish_catch@@", {})) +
+                       Print("caught", {Global("caught")}) + "done: exit.i\n";
+    for (const char* label : {"CATCH", "FINALLY"}) {
+        const size_t at = text.find(label);
+        if (at == std::string::npos) continue;
+        std::string lower = label;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        text.replace(at, std::strlen(label), std::to_string(LabelOffset(text, lower)));
+    }
+    return text;
+}
+
+TEST(InterpretedProgram, AFinallyRunsAndPassesTheExceptionToTheNextHandler)
+{
+    const struct {
+        const char* title;
+        bool caught;
+        int exitCode;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"an outer catch takes it", true, 0, {"finally", "caught 7"}},
+        {"no handler is left", false, 1, {"finally", "Unable to find a handler for exception 7"}},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        WriteGame(folder.File("game.win"), {{"qnl_GlobalScript_finally", ThrowThroughFinally(c.caught)}});
+        const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-headless"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.title << "\n" << run.output;
+        EXPECT_TRUE(LinesInOrder(run.output, c.lines)) << c.title << "\n" << run.output;
     }
 }
 

@@ -72,6 +72,14 @@ TEST(InterpretedProgram, UncaughtErrorsNameTheSourceLineOfTheDebugInformation)
          "a = 1;\n#line scr_math 40\nb = 7 / 0;",
          {{0, 25}},
          Report("scr_math", "scr_math (line 41) - b = 7 \\/ 0;", "41.0")},
+        {"a #line number past the largest line is ordinary text",
+         "a = 1;\n#line scr_math 4294967336\nb = 7 / 0;",
+         {{0, 33}},
+         Report("qnl_GlobalScript_divide", "qnl_GlobalScript_divide (line 3) - b = 7 \\/ 0;", "3.0")},
+        {"the lines after a #line at the largest number stay at it",
+         "a = 1;\n#line scr_math 2147483647\nc = 0;\nb = 7 / 0;",
+         {{0, 40}},
+         Report("scr_math", "scr_math (line 2147483647) - b = 7 \\/ 0;", "2147483647.0")},
     };
     for (const auto& c : cases) {
         TempFolder folder;

@@ -84,7 +84,9 @@ LineTableMap& LineTables()
 
 bool IsContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// The name and number of a "#line name N" directive starting at p.
+// The name and number of a "#line name N" directive starting at p. A number
+// no line can have is refused like any other malformed directive: the line
+// is then ordinary text and the count goes on.
 bool ReadLineDirective(const char* p, const char** name, int32_t* number)
 {
     if (std::strncmp(p, "#line ", 6) != 0) return false;
@@ -95,12 +97,15 @@ bool ReadLineDirective(const char* p, const char** name, int32_t* number)
     const size_t nameLength = size_t(p - nameStart);
     while (*p == ' ' || *p == '\t') ++p;
     if (nameLength == 0 || *p < '0' || *p > '9') return false;
-    int32_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > INT32_MAX) return false;
+    }
     char* copy = static_cast<char*>(MEM_ALLOC(nameLength + 1));
     std::memcpy(copy, nameStart, nameLength);
     *name = copy;
-    *number = value;
+    *number = int32_t(value);
     return true;
 }
 
@@ -120,7 +125,8 @@ LineTable* BuildLineTable(const char* text)
         if (IsContinuationByte(static_cast<unsigned char>(*p))) continue;
         ++position;
         if (*p != '\n') continue;
-        ++line;
+        // The lines after a directive at the largest number stay at it.
+        if (line < INT32_MAX) ++line;
         const char* directiveName;
         int32_t number;
         if (ReadLineDirective(p + 1, &directiveName, &number)) {

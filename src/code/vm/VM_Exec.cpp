@@ -2418,7 +2418,12 @@ void RunOneInstruction(VMContext* context, uint8_t** spOut)
 void RunDebugInstructions(VMContext* context, uint8_t** spOut)
 {
     if (g_DebuggerStep.kind >= 0) {
-        if (Debug_StepStops(context)) Debug_StopHere();
+        if (!Debug_StepStops(context)) return RunOneInstruction(context, spOut);
+        Debug_StopHere(context->codeWords + context->fast[context->nextHandler].at);
+        // However the instruction ends, an exception included.
+        struct Ran {
+            ~Ran() { Debug_StoppedInstructionRan(); }
+        } ran;
         RunOneInstruction(context, spOut);
         return;
     }

@@ -497,6 +497,8 @@ bool PlatformInput_GetCursorClientPosition(int32_t* x, int32_t* y)
     return true;
 }
 
+bool PlatformInput_GetLeftButton(int32_t* x, int32_t* y) { return (SDL_GetMouseState(x, y) & SDL_BUTTON_LMASK) != 0; }
+
 void PlatformInput_GetClientSize(int32_t* width, int32_t* height)
 {
     *width = *height = 0;

@@ -69,6 +69,9 @@ bool PlatformInput_IsKeyPhysicallyDown(int32_t key);
 // The program's own keystroke: the key counts as held (or not) from now on.
 void PlatformInput_SetKeyHeld(int32_t key, bool down);
 bool PlatformInput_GetCursorClientPosition(int32_t* x, int32_t* y);
+// Whether the left button is down, and the pointer's client position, as
+// the window last heard them: also while no frame takes the input state.
+bool PlatformInput_GetLeftButton(int32_t* x, int32_t* y);
 void PlatformInput_GetClientSize(int32_t* width, int32_t* height);
 void PlatformInput_MoveCursorTo(int32_t x, int32_t y);
 
