@@ -172,5 +172,6 @@ private:
 };
 
 extern TextureLoadManager g_TextureLoadManager;
-// Texture debug messages ("Loaded texture - ...").
-extern bool g_TextureDebugMessages;
+// The texture debug level of texture_debug_messages: any but 0 writes the
+// "Loaded texture - ..." lines and the flushed and unpacked ones.
+extern int32_t g_TextureDebugLevel;

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_TextureGroup.h"
 #include "graphics/Graphics_VertexFormat.h"
+#include "graphics/TextureLoadManager.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/DeferredScreenM.h"
@@ -516,6 +518,26 @@ void GR_D3D_CheckHResult(uint32_t code, const char* call, const char* sourcePath
     }
     ShowMessageBox(text);
 }
+
+namespace {
+
+void LogTextureChange(const GRTexture* texture, const char* change)
+{
+    if (texture == nullptr || texture->page == -1) return;
+    const TexturePage* page = TexturePage_GetRecord(texture->page);
+    const TextureGroup* group = page != nullptr ? TextureGroup_Get(page->group) : nullptr;
+    if (group != nullptr)
+        g_DebugConsole.Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", change, group->name != nullptr ? group->name : "",
+                              texture->page, texture->width, texture->height);
+    else if (g_TextureDebugLevel > 1)
+        g_DebugConsole.Output("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", change, texture->page, texture->width, texture->height);
+}
+
+} // namespace
+
+void GR_Texture_LogFlushed(const GRTexture* texture) { LogTextureChange(texture, "flushed"); }
+
+void GR_Texture_LogUnpacked(const GRTexture* texture) { LogTextureChange(texture, "unpacked"); }
 
 int32_t VertexBuilder_RingCount() { return s_ringCount; }
 
