@@ -118,7 +118,7 @@ TEST_F(ShadersProgram, AQuadDrawnUnderAGameShaderTakesTheColourTheScriptSets)
 
 // The shader also reads texture coordinates, which the buffer's format
 // lacks: the layout cannot be made, the line comes once for the format, and
-// the draws are skipped on every frame.
+// each draw, skipped on every frame, says it failed.
 TEST_F(ShadersProgram, AFormatThatCannotFeedTheShaderIsReportedOnceAndNotDrawn)
 {
     const std::string vertexText = "#version 330 core\n"
@@ -135,6 +135,8 @@ TEST_F(ShadersProgram, AFormatThatCannotFeedTheShaderIsReportedOnceAndNotDrawn)
     const size_t first = run.output.find(line);
     EXPECT_NE(first, std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(line, first + 1), std::string::npos) << run.output;
+    // Each draw without a layout says so.
+    EXPECT_NE(run.output.find("Draw failed due to invalid input layout\n", first), std::string::npos) << run.output;
     Image image;
     ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
     EXPECT_EQ(Image_CountWrong(image, [](int, int) { return 0xFF000000u; }), 0);

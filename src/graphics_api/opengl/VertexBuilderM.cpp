@@ -220,15 +220,16 @@ bool PrepareDrawCall(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint
     call->buffer = buffer;
     call->texturePage = texturePage;
     NativeShader* pair = g_pAppliedShader != nullptr ? NativeShader_Get(g_pAppliedShader->nativeIndex) : nullptr;
-    if (pair != nullptr) {
-        // A format the game shader's inputs cannot be fed from is skipped.
-        const ShaderInputLayout* layout = NativeShader_GetLayoutForFormat(pair, int32_t(formatCode));
-        if (layout == nullptr) return false;
-        std::copy(std::begin(layout->attributes), std::end(layout->attributes), call->attributes);
-        call->program = pair->program;
-    } else if (!ChoosePipeline(formatCode, call)) {
+    // A format the game shader's inputs, or the built-in pair's, cannot be
+    // fed from is skipped.
+    const ShaderInputLayout* layout = pair != nullptr ? NativeShader_GetLayoutForFormat(pair, int32_t(formatCode)) : nullptr;
+    if (pair != nullptr ? layout == nullptr : !ChoosePipeline(formatCode, call)) {
         g_OutputConsole.Output("Draw failed due to invalid input layout\n");
         return false;
+    }
+    if (pair != nullptr) {
+        std::copy(std::begin(layout->attributes), std::end(layout->attributes), call->attributes);
+        call->program = pair->program;
     }
     StateManager_Apply(true);
     if (pair != nullptr) NativeShader_ApplyConstantBuffers(pair);
