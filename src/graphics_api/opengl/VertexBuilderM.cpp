@@ -231,8 +231,14 @@ bool PrepareDrawCall(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint
         std::copy(std::begin(layout->attributes), std::end(layout->attributes), call->attributes);
         call->program = pair->program;
     }
-    StateManager_Apply(true);
-    if (pair != nullptr) NativeShader_ApplyConstantBuffers(pair);
+    if (pair == nullptr) {
+        StateManager_Apply(true);
+        return true;
+    }
+    // The built-in pipeline's constants are made again when it draws next.
+    StateManager_MarkDirty(STATE_DIRTY_MATRICES | STATE_DIRTY_PIXEL_CONSTANTS | STATE_DIRTY_VERTEX_FOG | STATE_DIRTY_LIGHTS);
+    StateManager_Apply(false);
+    NativeShader_ApplyConstantBuffers(pair);
     return true;
 }
 
