@@ -312,7 +312,9 @@ ShaderInputLayout* BuildInputLayout(NativeShader* pair, int32_t format)
         DeviceVertexAttribute a{0, 0};
         if (custom != nullptr) {
             if (const VertexInputElement* e = custom->FindInput(s.semantic, s.semanticIndex)) a = {e->type, e->offset};
-        } else if (s.semanticIndex == 0) {
+        } else {
+            // The engine's formats have one element per semantic, which
+            // feeds that semantic at every index.
             a = BuiltinElement(format, s.semantic);
         }
         if (a.type == 0) continue;
