@@ -149,10 +149,10 @@ inline __attribute__((always_inline)) void WriteChecked(const char* name, const 
 void WriteFast(int32_t index, const void* value, int32_t size)
 {
     VertexBuffer* vb = LiveUnfrozen(index);
-    if (vb == nullptr || vb->buildingFormat == nullptr) return;
+    if (vb == nullptr || vb->buildingFormatId == -1) return;
     // A value larger than the format's stride (a float4 into a one-float
     // format) still needs room for all its bytes.
-    GrowForVertex(vb, uint32_t(std::max(vb->buildingFormat->stride, size)));
+    GrowForVertex(vb, uint32_t(std::max(vb->buildingStride, size)));
     CopyWords(vb->data + vb->length, value, size);
     vb->length += uint32_t(size);
     if (++vb->elementCounter >= vb->elementsPerVertex) {
@@ -439,7 +439,7 @@ void CopyInto(VertexBuffer* vb, uint32_t at, const uint8_t* from, uint32_t bytes
     vb->length = std::max(vb->length, end);
     vb->vertexCount = std::max(vb->vertexCount, int32_t(end / stride));
     vb->buildingFormatId = -1;
-    vb->buildingFormat = nullptr;
+    vb->buildingStride = 0;
     vb->elementCounter = 0;
     vb->writtenMask = 0;
 }
@@ -698,7 +698,7 @@ void F_VertexBegin_Direct(int32_t index, int32_t formatId)
     vb->elementCounter = 0;
     vb->writtenMask = 0;
     vb->buildingFormatId = formatId;
-    vb->buildingFormat = format;
+    vb->buildingStride = format->stride;
     vb->elementsPerVertex = format->count;
 }
 
@@ -709,7 +709,7 @@ void F_VertexEnd_Direct(int32_t index)
     if (vb->writtenMask != 0 || vb->elementCounter != 0) return RaiseScriptError("Must finish writing vertex before end.");
     vb->contentFormatId = vb->buildingFormatId;
     vb->buildingFormatId = -1;
-    vb->buildingFormat = nullptr;
+    vb->buildingStride = 0;
     vb->writtenMask = 0;
 }
 

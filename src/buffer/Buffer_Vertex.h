@@ -14,7 +14,6 @@
 #include "code/Code_Value.h"
 
 struct DynamicVertexBuffer;
-class VertexFormat;
 
 struct VertexBuffer {
     void Reserve(uint32_t capacity);
@@ -30,7 +29,9 @@ struct VertexBuffer {
     bool frozen;
     int32_t buildingFormatId;
     int32_t contentFormatId;
-    VertexFormat* buildingFormat;
+    // The building format's stride, kept by the buffer: the format may be
+    // deleted while the fast writers still fill the buffer.
+    int32_t buildingStride;
     DynamicVertexBuffer* deviceBuffer;
 };
 

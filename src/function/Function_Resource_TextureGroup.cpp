@@ -267,10 +267,11 @@ void F_TextureFlush(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
     for (int32_t i = 0; i < group->pageCount; ++i) FlushPage(group->pages[i]);
 }
 
-// The "Loaded texture - ..." console lines.
+// The texture debug level of the "Loaded texture - ..." lines and the
+// flushed and unpacked ones.
 void F_TextureDebugMessages(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    g_TextureDebugMessages = Arg_GetInt32(args, 0) != 0;
+    g_TextureDebugLevel = Arg_GetInt32(args, 0);
     Value_AssignReal(&result, -1);
 }
 

@@ -17,7 +17,7 @@
 #include "io/LoadSaveFOpen.h"
 
 TextureLoadManager g_TextureLoadManager;
-bool g_TextureDebugMessages = false;
+int32_t g_TextureDebugLevel = 0;
 
 namespace {
 
@@ -140,16 +140,16 @@ uint8_t* CopyGroupBuffer(const TexturePage* p, int32_t* size)
     return data;
 }
 
-// The worker decoder of an encoded kind; null for kinds made into textures
-// on the main thread.
+// The worker decoder of an encoded kind and the request's number for it;
+// null for kinds made into textures on the main thread.
 using ImageDecoderStart = bool (*)(const uint8_t*, int32_t, ImageDecodeCompletion, int32_t, int32_t, bool);
-ImageDecoderStart ImageDecoderFor(ImageKind kind)
+ImageDecoderStart ImageDecoderFor(ImageKind kind, int32_t* decoder)
 {
     switch (kind) {
-    case IMAGE_PNG: return &PNG_DecodeAsync;
-    case IMAGE_GIF: return &GIF_DecodeAsync;
-    case IMAGE_JPEG: return &JPEG_DecodeAsync;
-    case IMAGE_COMPACT: return &QIOF_DecodeAsync;
+    case IMAGE_PNG: return *decoder = 1, &PNG_DecodeAsync;
+    case IMAGE_COMPACT: return *decoder = 2, &QIOF_DecodeAsync;
+    case IMAGE_GIF: return *decoder = 3, &GIF_DecodeAsync;
+    case IMAGE_JPEG: return *decoder = 4, &JPEG_DecodeAsync;
     default: return nullptr;
     }
 }
@@ -168,7 +168,7 @@ bool CreateAndInstall(TextureLoadRequest* r)
 {
     uint8_t* data = r->data.load();
     const int32_t size = r->size.load();
-    if (g_TextureDebugMessages) g_OutputConsole.Output("Loaded texture - %s - %d(%08x)\n", r->fileName != nullptr ? r->fileName : "", size, size);
+    if (g_TextureDebugLevel != 0) g_OutputConsole.Output("Loaded texture - %s - %d(%08x)\n", r->fileName != nullptr ? r->fileName : "", size, size);
     GRImageInfo info{};
     GRTexture* texture = GR_Texture_CreateFromImageData(data, size, &info, false);
     if (texture == nullptr) return false;
@@ -244,8 +244,7 @@ bool TextureLoadManager::StepPage(TextureLoadRequest* r, bool asynchronous, bool
         const uint8_t* data = r->data.load();
         if (data == nullptr) return Fail(r, PAGE_REQUEST_NO_DATA), false;
         const int32_t size = r->size.load();
-        if (const ImageDecoderStart start = ImageDecoderFor(Image_GetKind(data, size)); start != nullptr) {
-            r->decoder = 1;
+        if (const ImageDecoderStart start = ImageDecoderFor(Image_GetKind(data, size), &r->decoder); start != nullptr) {
             r->state = PAGE_REQUEST_DECODING;
             if (!start(data, size, &TextureLoadManager::OnDecoded, r->id, -1, true)) r->state = PAGE_REQUEST_CREATE;
             return false;
@@ -391,6 +390,7 @@ void TextureLoadManager::Update()
             r = next;
         }
     }
+    FinishSprites();
     {
         MutexGuard lock(Lock());
         for (GroupLoadRequest* r = m_groupHead; r != nullptr;) {
@@ -403,7 +403,6 @@ void TextureLoadManager::Update()
             r = next;
         }
     }
-    FinishSprites();
 }
 
 // Each request in a final state becomes one event 60 and is dropped; the

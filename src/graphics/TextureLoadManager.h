@@ -30,7 +30,7 @@ struct TextureLoadRequest {
     std::atomic<uint8_t*> pixels;
     std::atomic<int32_t> width;
     std::atomic<int32_t> height;
-    int32_t decoder;
+    int32_t decoder; // 1 PNG, 2 compact, 3 GIF, 4 JPEG, 5 scalable
     std::atomic<int32_t> state;
     uint8_t cancelled;
     TexturePage* record;
@@ -172,5 +172,6 @@ private:
 };
 
 extern TextureLoadManager g_TextureLoadManager;
-// Texture debug messages ("Loaded texture - ...").
-extern bool g_TextureDebugMessages;
+// The texture debug level of texture_debug_messages: any but 0 writes the
+// "Loaded texture - ..." lines and the flushed and unpacked ones.
+extern int32_t g_TextureDebugLevel;

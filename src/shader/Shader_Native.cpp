@@ -312,7 +312,9 @@ ShaderInputLayout* BuildInputLayout(NativeShader* pair, int32_t format)
         DeviceVertexAttribute a{0, 0};
         if (custom != nullptr) {
             if (const VertexInputElement* e = custom->FindInput(s.semantic, s.semanticIndex)) a = {e->type, e->offset};
-        } else if (s.semanticIndex == 0) {
+        } else {
+            // The engine's formats have one element per semantic, which
+            // feeds that semantic at every index.
             a = BuiltinElement(format, s.semantic);
         }
         if (a.type == 0) continue;
@@ -329,24 +331,26 @@ ShaderInputLayout* BuildInputLayout(NativeShader* pair, int32_t format)
     return out;
 }
 
-// Arrays of short vectors: one 16-byte register per element.
-void SetShortVectorArray(const ShaderUniform& u, const uint8_t* data, int32_t bytes)
+// Arrays of short vectors: one 16-byte register per element; false when
+// the data does not fit and nothing is written.
+bool SetShortVectorArray(const ShaderUniform& u, const uint8_t* data, int32_t bytes)
 {
     const int32_t elementBytes = 4 * u.columns;
     const int32_t k = bytes / elementBytes;
     if (k < 1) {
         g_OutputConsole.Output("Trying to set too little data for shader uniform %s...\n", u.name != nullptr ? u.name : "");
-        return;
+        return false;
     }
     if (16 * int64_t(k) + elementBytes - 16 > u.size) {
         g_OutputConsole.Output("Trying to set too much data for shader uniform %s...\n", u.name != nullptr ? u.name : "");
-        return;
+        return false;
     }
     for (int32_t i = 0; i < k; ++i) std::memcpy(u.data + 16 * i, data + size_t(i) * size_t(elementBytes), size_t(elementBytes));
     // What is left after the whole elements starts the next register; it
     // is kept inside the uniform.
     const int32_t rest = std::min(bytes - elementBytes * k, u.size - 16 * k);
     if (rest > 0) std::memcpy(u.data + 16 * k, data + size_t(elementBytes) * size_t(k), size_t(rest));
+    return true;
 }
 
 // Square matrices of a kind-1 shader are stored transposed, one register
@@ -469,7 +473,8 @@ void NativeShader_SetConstant(NativeShader* pair, int32_t kind, int32_t index, c
     const ShaderUniform& u = pair->uniforms[index];
     const uint8_t* in = static_cast<const uint8_t*>(data);
     if (u.columns != 4 && u.elements != 0 && u.rows == 1 && u.columns > 0) {
-        SetShortVectorArray(u, in, bytes);
+        // Only a write marks its buffer for upload.
+        if (!SetShortVectorArray(u, in, bytes)) return;
     } else if (kind == 1 && u.type == 5 && u.columns == u.rows && u.columns >= 2 && u.columns <= 4) {
         SetTransposedMatrices(u, in, bytes);
     } else {

@@ -466,7 +466,12 @@ TEST_F(CaptureTextures, ASlotZeroColourTargetStandsAsItsOwnDepthEntry)
     GR_RenderTarget_Push();
     GR_RenderTarget_Set(0, surface, nullptr);
     EXPECT_EQ(GR_RenderTarget_Top().depth, surface);
-    EXPECT_FALSE(GR_RenderTarget_TopHoldsDepth(surface)) << "a colour texture binds no depth buffer";
+    // It binds no depth buffer, but as the set's depth entry it is refused
+    // as one when bound to a stage.
+    ConsoleCapture console;
+    GR_Texture_SetStage(1, surface);
+    EXPECT_EQ(GR_Texture_GetStage(1), nullptr);
+    EXPECT_EQ(console.Output(), "Trying to set texture that is also bound as depth buffer - bailing...\n");
     GR_RenderTarget_Pop();
     GR_Texture_Delete(surface);
 }

@@ -313,3 +313,68 @@ TEST(TextureResidencyProgram, APageDecodedAfterTheGlobalScaleIsAQuarterAsWideAnd
 }
 
 } // namespace programs_texture_residency
+
+namespace programs_texture_residency {
+
+// Sprite 0 on the embedded page, which the default group lists or, in a
+// file without groups, no group does.
+void AddSpriteOnPage(datafile::DataFile& file, bool grouped)
+{
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {datafile::PageEntryRecord{}});
+    if (grouped) {
+        datafile::TextureGroupRecord defaults;
+        defaults.pages = {0};
+        defaults.sprites = {0};
+        datafile::TextureGroups_AddChunk(file, {defaults});
+    }
+    datafile::TexturePages_AddChunk(file, {{0, 0, EncodeFlatPng(4, 4, 0xFF0000FFu), 4, 4, 0}});
+    datafile::SpriteRecord sprite;
+    sprite.name = "spr_page";
+    sprite.frames = {0};
+    datafile::Sprites_AddChunk(file, {sprite}, entries);
+}
+
+// The texture debug level names the page a sprite's first draw puts on the
+// device and a flush takes off it; a page no group lists only from level 2.
+// The sprite's page is texture 1; at level 2 the application surface's
+// pages, of no group either, are named too and left out here.
+TEST(TextureResidencyProgram, TheTextureDebugLevelNamesPagesPutOnAndTakenOffTheDevice)
+{
+    const std::string grouped = "Group: \"Default\", Texture ID: 1, Width: 4, Height 4\n";
+    const std::string none = "Group: None, Texture ID: 1, Width: 4, Height 4\n";
+    const struct {
+        const char* name;
+        int level;
+        bool grouped;
+        std::string lines;
+    } kCases[] = {
+        {"off", 0, true, ""},
+        {"a grouped page", 1, true, "Texture unpacked - " + grouped + "Texture flushed - " + grouped},
+        {"a page of no group at level 1", 1, false, ""},
+        {"a page of no group at level 2", 2, false, "Texture unpacked - " + none + "Texture flushed - " + none},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        datafile::DataFile file;
+        AddOneRoomGame(file, 64, 64);
+        AddSpriteOnPage(file, c.grouped);
+        const std::string create = Store("n", Int(0)) + Do(Call("texture_debug_messages", {Int(c.level)})) + "exit.i\n";
+        const std::string draw =
+            kFrame.code + "push.i 5\nset.i.v {cmp=lt}\nbf skip\n" + Do(Call("draw_sprite", {Int(0), Int(0), Int(0), Int(0)})) + "skip: exit.i\n";
+        const std::string step = kCountFrame + AtFrame(5, "end") + Do(Call("sprite_flush", {Int(0)})) + "end: " + AtFrame(10, "done") +
+                                 Do(Call("game_end", {})) + "done: exit.i\n";
+        AddOneObjectRoom(file, {create, draw, step}, 64, 64);
+        file.WriteTo(folder.File("game.win"));
+        setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+        const ProgramRun run =
+            RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-noaudio", "-debugoutput", folder.File("debug.log")});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::string lines;
+        for (const std::string& line : LinesStartingWith(folder.Read("debug.log"), {"Texture "}))
+            if (line.find("Texture ID: 1,") != std::string::npos) lines += line + "\n";
+        EXPECT_EQ(lines, c.lines) << run.output;
+    }
+}
+
+} // namespace programs_texture_residency

@@ -118,7 +118,7 @@ TEST_F(ShadersProgram, AQuadDrawnUnderAGameShaderTakesTheColourTheScriptSets)
 
 // The shader also reads texture coordinates, which the buffer's format
 // lacks: the layout cannot be made, the line comes once for the format, and
-// the draws are skipped on every frame.
+// each draw, skipped on every frame, says it failed.
 TEST_F(ShadersProgram, AFormatThatCannotFeedTheShaderIsReportedOnceAndNotDrawn)
 {
     const std::string vertexText = "#version 330 core\n"
@@ -135,6 +135,8 @@ TEST_F(ShadersProgram, AFormatThatCannotFeedTheShaderIsReportedOnceAndNotDrawn)
     const size_t first = run.output.find(line);
     EXPECT_NE(first, std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(line, first + 1), std::string::npos) << run.output;
+    // Each draw without a layout says so.
+    EXPECT_NE(run.output.find("Draw failed due to invalid input layout\n", first), std::string::npos) << run.output;
     Image image;
     ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
     EXPECT_EQ(Image_CountWrong(image, [](int, int) { return 0xFF000000u; }), 0);
@@ -242,6 +244,45 @@ TEST_F(ShadersProgram, ARecordWithoutBlobsIsAnInvalidShader)
     EXPECT_NE(run.output.find("Invalid shader (is it marked as incompatible type for this target?) \"sh_none\":\n"), std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("\"message\":\"Invalid shader\""), std::string::npos) << run.output;
+}
+
+} // namespace shaders_programs
+
+namespace shaders_programs {
+
+// A rectangle drawn under a game shader whose colour comes from the input
+// it names: the engine's own colour format feeds its colour to every
+// colour input, whatever its semantic index.
+TEST_F(ShadersProgram, TheEnginesFormatsFeedEveryInputOfTheirSemantics)
+{
+    const struct {
+        const char* name;
+        const char* input;
+    } kCases[] = {{"first colour", "in_Colour"}, {"second colour", "in_Colour1"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = c.input;
+        const std::string vertexText = "#version 330 core\n"
+                                       "layout(location = 0) in vec3 in_Position;\n"
+                                       "layout(location = 1) in vec4 " + input + ";\n"
+                                       "layout(std140) uniform VertexConstants { mat4 qn_Matrices[5]; };\n"
+                                       "out vec4 v_colour;\n"
+                                       "void main() { v_colour = " + input + "; gl_Position = vec4(in_Position, 1.0) * qn_Matrices[4]; }\n";
+        const std::string pixelText = "#version 330 core\nin vec4 v_colour;\nout vec4 o_Colour;\nvoid main() { o_Colour = v_colour; }\n";
+        const shaderblob::Pair pair = LinkedPair(vertexText, pixelText);
+        const std::string draw = Int(0) + Call("shader_set", 1) + Int(0x0000FF) + Call("draw_set_colour", 1) + Int(0) + Int(23) + Int(31) +
+                                 Int(0) + Int(0) + Call("draw_rectangle", 5) + Call("shader_reset", 0) + "exit.i\n";
+        WriteGame(folder.File("game.win"), {CreateCode(true), draw, ShotThenEndStep(3, 5)}, [&](datafile::DataFile& file) {
+            datafile::Shaders_AddChunk(file, {{false, "sh_colour", 1, pair.vertex, pair.pixel, {"in_Position", input}}});
+        });
+        setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+        const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-jsonErrors"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        Image image;
+        ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+        EXPECT_EQ(image.At(16, 12), 0xFF0000FFu) << run.output;
+        EXPECT_EQ(image.At(48, 36), 0xFF000000u);
+    }
 }
 
 } // namespace shaders_programs

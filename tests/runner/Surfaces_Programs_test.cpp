@@ -252,3 +252,32 @@ TEST(SurfacesProgram, BufferSurfaceTransfersRefuseAMissingBufferOrSurface)
 }
 
 } // namespace surfaces_programs
+
+namespace surfaces_programs {
+
+// A surface drawn while it is the target is refused. Without a depth
+// buffer the surface itself stands in the set's depth entry, so the refusal
+// names the depth buffer; with one it names the surface.
+TEST(SurfacesProgram, DrawingASurfaceIntoItselfIsRefusedByWhatItIsBoundAs)
+{
+    const struct {
+        const char* name;
+        bool depthDisabled;
+        const char* line;
+    } kCases[] = {
+        {"without a depth buffer", true, "Trying to set texture that is also bound as depth buffer - bailing...\n"},
+        {"with a depth buffer", false, "Trying to set texture that is also bound as surface - bailing...\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string draw = Do(Call("surface_depth_disable", {Bool(c.depthDisabled)})) + Store("s", Call("surface_create", {Int(8), Int(8)})) +
+                                 SetTarget(kSurface) + Do(Call("draw_surface", {kSurface, Int(0), Int(0)})) + ResetTarget() +
+                                 Do(Call("surface_free", {kSurface}));
+        const ProgramRun run = RunDraw(folder, draw);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
+    }
+}
+
+} // namespace surfaces_programs

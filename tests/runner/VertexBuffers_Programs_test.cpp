@@ -135,3 +135,41 @@ TEST(VertexBuffersProgram, SubmitsFromBeforeTheStartDrawNothingInReleaseMode)
 }
 
 } // namespace vertex_buffers_programs
+
+namespace vertex_buffers_programs {
+
+// A format deleted while a buffer is being built with it: the buffer keeps
+// what its writers need, so the fast writers go on filling whole vertices,
+// and the validating writers say the format is gone.
+TEST(VertexBuffersProgram, AFormatDeletedWhileBuildingLeavesTheBufferSound)
+{
+    const Expr buffer = Global("d");
+    const Expr format = Global("f");
+    const std::string build =
+        Do(Call("vertex_format_begin", {})) + Do(Call("vertex_format_add_position", {})) + Do(Call("vertex_format_add_colour", {})) +
+        Store("f", Call("vertex_format_end", {})) + Store("d", Call("vertex_create_buffer", {})) +
+        Do(Call("vertex_begin", {buffer, format})) + Do(Call("vertex_format_delete", {format})) +
+        Do(Call("vertex_position", {buffer, Int(1), Int(2)})) + Do(Call("vertex_colour", {buffer, Int(0xFF), Int(1)})) +
+        Do(Call("vertex_end", {buffer})) + Print("vertices", {Call("vertex_get_number", {buffer})});
+    const struct {
+        const char* name;
+        bool release;
+        int exitCode;
+        const char* output;
+    } kCases[] = {
+        {"fast writers", true, 0, "vertices 1\n"},
+        {"validating writers", false, 1, "VERTEX BUILDER: vertex format invalid"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string create = Store("n", Int(0)) + Do(Call("qnl_release_mode", {Bool(c.release)})) + build + "exit.i\n";
+        vbprogram::WriteGame(folder.File("game.win"), {create, "exit.i\n", ShotThenEndStep(1, 2)});
+        setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+        const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-jsonErrors"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+    }
+}
+
+} // namespace vertex_buffers_programs

@@ -165,12 +165,15 @@ TEST_F(Shaders, ShortVectorArraysTakeOneRegisterPerElement)
     for (int e = 0; e < 4; ++e) {
         for (int c = 0; c < 3; ++c) EXPECT_EQ(stored[size_t(4 * e + c)], twelve[3 * e + c]) << e << "," << c;
     }
-    // Two floats are less than one element: a console line, nothing written.
+    // Two floats are less than one element: a console line, nothing
+    // written, and nothing for the buffer to upload.
+    NativeShader_ApplyConstantBuffers(pair);
     ConsoleCapture console;
     const float two[2] = {100, 200};
     EXPECT_TRUE(Shader_SetUniformFArray(0, 2, two));
     EXPECT_EQ(console.Output(), "Trying to set too little data for shader uniform v...\n");
     EXPECT_EQ(Floats(pair, 0, 1)[0], 1.0f);
+    EXPECT_FALSE(pair->buffers[0].dirty);
 }
 
 TEST_F(Shaders, ScalarWritesNeverPassFourValues)

@@ -96,10 +96,9 @@ int32_t GR_RenderTarget_Depth() { return s_top; }
 
 const GRRenderTargetSet& GR_RenderTarget_Top() { return s_sets[s_top]; }
 
-bool GR_RenderTarget_TopHoldsDepth(const GRTexture* texture)
-{
-    return texture != nullptr && s_sets[s_top].depth == texture && (texture->flags & TEXTURE_DEPTH) != 0;
-}
+// The top set's depth entry, also where a colour target stands in it (no
+// depth buffer then).
+bool GR_RenderTarget_TopHoldsDepth(const GRTexture* texture) { return texture != nullptr && s_sets[s_top].depth == texture; }
 
 bool GR_RenderTarget_TopHoldsColour(const GRTexture* texture)
 {

@@ -10,6 +10,7 @@
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderStateManager.h"
+#include "graphics/TextureLoadManager.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/DeferredScreenM.h"
 #include "graphics_api/opengl/Graphics_DisplayM.h"
@@ -333,6 +334,7 @@ void SetupD3DTexture(GRTexture* texture, int32_t mipMode, const void* data, int3
     if (decoded) Image_Free(const_cast<uint8_t*>(source));
     if ((texture->flags & TEXTURE_DEVICE_MADE) == 0) {
         texture->flags |= TEXTURE_DEVICE_MADE;
+        if (g_TextureDebugLevel != 0) GR_Texture_LogUnpacked(texture);
         TexturePage_UpdateGroupState(texture->page);
     }
 }
@@ -401,6 +403,7 @@ void GR_Texture_ReleaseDevice(GRTexture* texture)
     DeferredScreen_ForgetDevice(texture);
     if ((texture->flags & TEXTURE_DEVICE_MADE) != 0) {
         texture->flags &= ~TEXTURE_DEVICE_MADE;
+        if (g_TextureDebugLevel != 0) GR_Texture_LogFlushed(texture);
         TexturePage_UpdateGroupState(texture->page);
     }
     if (texture->device == nullptr) return;

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_TextureGroup.h"
 #include "graphics/Graphics_VertexFormat.h"
+#include "graphics/TextureLoadManager.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/DeferredScreenM.h"
@@ -218,18 +220,25 @@ bool PrepareDrawCall(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint
     call->buffer = buffer;
     call->texturePage = texturePage;
     NativeShader* pair = g_pAppliedShader != nullptr ? NativeShader_Get(g_pAppliedShader->nativeIndex) : nullptr;
-    if (pair != nullptr) {
-        // A format the game shader's inputs cannot be fed from is skipped.
-        const ShaderInputLayout* layout = NativeShader_GetLayoutForFormat(pair, int32_t(formatCode));
-        if (layout == nullptr) return false;
-        std::copy(std::begin(layout->attributes), std::end(layout->attributes), call->attributes);
-        call->program = pair->program;
-    } else if (!ChoosePipeline(formatCode, call)) {
+    // A format the game shader's inputs, or the built-in pair's, cannot be
+    // fed from is skipped.
+    const ShaderInputLayout* layout = pair != nullptr ? NativeShader_GetLayoutForFormat(pair, int32_t(formatCode)) : nullptr;
+    if (pair != nullptr ? layout == nullptr : !ChoosePipeline(formatCode, call)) {
         g_OutputConsole.Output("Draw failed due to invalid input layout\n");
         return false;
     }
-    StateManager_Apply(true);
-    if (pair != nullptr) NativeShader_ApplyConstantBuffers(pair);
+    if (pair != nullptr) {
+        std::copy(std::begin(layout->attributes), std::end(layout->attributes), call->attributes);
+        call->program = pair->program;
+    }
+    if (pair == nullptr) {
+        StateManager_Apply(true);
+        return true;
+    }
+    // The built-in pipeline's constants are made again when it draws next.
+    StateManager_MarkDirty(STATE_DIRTY_MATRICES | STATE_DIRTY_PIXEL_CONSTANTS | STATE_DIRTY_VERTEX_FOG | STATE_DIRTY_LIGHTS);
+    StateManager_Apply(false);
+    NativeShader_ApplyConstantBuffers(pair);
     return true;
 }
 
@@ -516,6 +525,26 @@ void GR_D3D_CheckHResult(uint32_t code, const char* call, const char* sourcePath
     }
     ShowMessageBox(text);
 }
+
+namespace {
+
+void LogTextureChange(const GRTexture* texture, const char* change)
+{
+    if (texture == nullptr || texture->page == -1) return;
+    const TexturePage* page = TexturePage_GetRecord(texture->page);
+    const TextureGroup* group = page != nullptr ? TextureGroup_Get(page->group) : nullptr;
+    if (group != nullptr)
+        g_DebugConsole.Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", change, group->name != nullptr ? group->name : "",
+                              texture->page, texture->width, texture->height);
+    else if (g_TextureDebugLevel > 1)
+        g_DebugConsole.Output("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", change, texture->page, texture->width, texture->height);
+}
+
+} // namespace
+
+void GR_Texture_LogFlushed(const GRTexture* texture) { LogTextureChange(texture, "flushed"); }
+
+void GR_Texture_LogUnpacked(const GRTexture* texture) { LogTextureChange(texture, "unpacked"); }
 
 int32_t VertexBuilder_RingCount() { return s_ringCount; }
 

@@ -86,6 +86,11 @@ constexpr uint32_t kDeviceRemoved = 0x887A0005u;
 void GR_D3D_CheckHResult(uint32_t code, const char* call, const char* sourcePath, int32_t line);
 // Cleared when a device is created.
 extern bool g_DeviceLostReported;
+// The texture code's debug lines for a page texture whose device copy is
+// dropped (flushed) or made (unpacked), on the debug console; a page no
+// group lists is named only at texture debug level 2 and above.
+void GR_Texture_LogFlushed(const GRTexture* texture);
+void GR_Texture_LogUnpacked(const GRTexture* texture);
 
 // Batches drawn (the overlay's "vbatches"), the ring's record count and
 // the CPU storage capacity in vertices.
