@@ -154,6 +154,37 @@ TEST_F(CaptureProgram, SpriteAndSurfaceFormsDrawWhereTheirArgumentsSay)
     EXPECT_NE(run.output.find("\n80\n" + std::to_string(stored) + "\n255\n"), std::string::npos) << run.output;
 }
 
+// A script's rectangle may ask for any size; one no texture of the device
+// could hold is refused with a message instead of being allocated.
+TEST_F(CaptureProgram, ASurfaceRectangleLargerThanATextureIsNotSaved)
+{
+    const struct {
+        const char* file;
+        int width;
+        int height;
+        bool saved;
+    } kCases[] = {
+        {"wide.png", 1 << 20, 1, false},
+        {"tall.png", 1, 1 << 20, false},
+        {"both.png", 1 << 20, 1 << 20, false},
+        {"fits.png", 64, 2, true},
+    };
+    std::string atThree;
+    for (const auto& c : kCases) atThree += Do(Call("surface_save_part", {kHalf, Str(c.file), Int(0), Int(0), Int(c.width), Int(c.height)}));
+    const ProgramRun run = Run(kCreateSurfaces, "exit.i\n", atThree);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(std::filesystem::exists(Saved(c.file)), c.saved) << run.output;
+        const std::string message = "a " + std::to_string(c.width) + " x " + std::to_string(c.height) + " rectangle is larger than a texture can be";
+        EXPECT_EQ(run.output.find(message) != std::string::npos, !c.saved) << run.output;
+    }
+    Image fits;
+    ASSERT_TRUE(ReadPng(Saved("fits.png"), &fits)) << run.output;
+    EXPECT_EQ(fits.width, 64);
+    EXPECT_EQ(fits.height, 2);
+}
+
 TEST_F(CaptureProgram, AWindowSizedAtCreateIsCapturedAtThatSize)
 {
     const std::string create = kCreateSurfaces + Do(Call("window_set_size", {Int(320), Int(180)})) +
