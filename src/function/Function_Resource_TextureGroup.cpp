@@ -241,10 +241,10 @@ void F_TextureFlush(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
     for (int32_t i = 0; i < group->pageCount; ++i) FlushPage(group->pages[i]);
 }
 
-// The "Loaded texture - ..." console lines.
+// The texture debug level (see g_TextureDebugMessages).
 void F_TextureDebugMessages(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    g_TextureDebugMessages = Arg_GetInt32(args, 0) != 0;
+    g_TextureDebugMessages = Arg_GetInt32(args, 0);
     Value_AssignReal(&result, -1);
 }
 

@@ -17,7 +17,7 @@
 #include "io/LoadSaveFOpen.h"
 
 TextureLoadManager g_TextureLoadManager;
-bool g_TextureDebugMessages = false;
+int32_t g_TextureDebugMessages = 0;
 
 namespace {
 
@@ -168,7 +168,7 @@ bool CreateAndInstall(TextureLoadRequest* r)
 {
     uint8_t* data = r->data.load();
     const int32_t size = r->size.load();
-    if (g_TextureDebugMessages) g_OutputConsole.Output("Loaded texture - %s - %d(%08x)\n", r->fileName != nullptr ? r->fileName : "", size, size);
+    if (g_TextureDebugMessages != 0) g_OutputConsole.Output("Loaded texture - %s - %d(%08x)\n", r->fileName != nullptr ? r->fileName : "", size, size);
     GRImageInfo info{};
     GRTexture* texture = GR_Texture_CreateFromImageData(data, size, &info, false);
     if (texture == nullptr) return false;

@@ -172,5 +172,7 @@ private:
 };
 
 extern TextureLoadManager g_TextureLoadManager;
-// Texture debug messages ("Loaded texture - ...").
-extern bool g_TextureDebugMessages;
+// The texture debug level of texture_debug_messages: 0 off; above 0 the
+// "Loaded texture" lines and the device textures of group pages made and
+// dropped; above 1 also those of pages in no group.
+extern int32_t g_TextureDebugMessages;

@@ -96,6 +96,43 @@ TEST(TextureResidencyProgram, ADynamicGroupLoadsStepByStepAndAFlushTakesItOffThe
     EXPECT_NE(run.output.find("flushed 0 0 \n"), std::string::npos) << run.output;
 }
 
+// With texture debug messages on, device textures made and dropped are
+// logged: those of a group's page from level 1, those of no group's page
+// (a surface) only above it.
+TEST(TextureResidencyProgram, TextureDebugMessagesLogDeviceTexturesOfPagesMadeAndDropped)
+{
+    const std::string unpackedLevel = "Texture unpacked - Group: \"level\", Texture ID: 2, Width: 4, Height 4\n";
+    const std::string flushedLevel = "Texture flushed - Group: \"level\", Texture ID: 2, Width: 4, Height 4\n";
+    const std::string unpackedSurface = "Texture unpacked - Group: None, Texture ID: 3, Width: 6, Height 5\n";
+    const struct {
+        int level;
+        bool grouped;
+        bool ungrouped;
+    } kCases[] = {{0, false, false}, {1, true, false}, {2, true, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.level);
+        TempFolder folder;
+        datafile::DataFile file;
+        AddOneRoomGame(file, 64, 64);
+        AddGroups(file);
+        const Expr level = Str("level");
+        const std::string create = Do(Call("texture_debug_messages", {Int(c.level)})) + Store("n", Int(0)) +
+                                   Do(Call("texturegroup_load", {level})) + Store("s", Call("surface_create", {Int(6), Int(5)})) + "exit.i\n";
+        const std::string step = kCountFrame + AtFrame(20, "done") + Do(Call("texture_flush", {level})) +
+                                 Do(Call("surface_set_target", {Global("s")})) + Do(Call("draw_clear", {Int(255)})) +
+                                 Do(Call("surface_reset_target", {})) + Do(Call("game_end", {})) + "done: exit.i\n";
+        AddOneObjectRoom(file, {create, "exit.i\n", step}, 64, 64);
+        const ProgramRun run = RunGame(folder, file);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find(unpackedLevel) != std::string::npos, c.grouped) << run.output;
+        EXPECT_EQ(run.output.find(flushedLevel) != std::string::npos, c.grouped) << run.output;
+        EXPECT_EQ(run.output.find(unpackedSurface) != std::string::npos, c.ungrouped) << run.output;
+        if (c.level == 0) {
+            EXPECT_EQ(run.output.find("Texture "), std::string::npos) << run.output;
+        }
+    }
+}
+
 std::string Results(const std::vector<Expr>& values)
 {
     return MessageOf(ReportOf(RunThrowingGame({ThrowValues(values), {}, {}, {}, AddGroups})));

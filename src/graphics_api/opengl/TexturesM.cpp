@@ -9,7 +9,9 @@
 #include "extension/Extension_EmbeddedImages.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_TextureGroup.h"
 #include "graphics/RenderStateManager.h"
+#include "graphics/TextureLoadManager.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/DeferredScreenM.h"
 #include "graphics_api/opengl/Graphics_DisplayM.h"
@@ -118,6 +120,19 @@ void UploadChainMips(GRTexture* texture, uint32_t handle, int32_t levels, const 
         at += Surface_FormatLevelBytes(texture->format, width, height);
     }
     texture->flags |= TEXTURE_HAS_MIPS;
+}
+
+// One line of the texture debug log for a texture of a page: always for a
+// page of a group, for one in no group only above level 1.
+void LogDeviceTexture(const GRTexture* texture, const char* what)
+{
+    if (texture == nullptr || texture->page == -1) return;
+    if (const TextureGroup* group = TextureGroup_FindByPage(texture->page)) {
+        g_DebugConsole.Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", what, group->name != nullptr ? group->name : "",
+                              texture->page, texture->width, texture->height);
+    } else if (g_TextureDebugMessages > 1) {
+        g_DebugConsole.Output("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", what, texture->page, texture->width, texture->height);
+    }
 }
 
 // The pixels a texture's device objects are made from: the explicit data,
@@ -333,9 +348,14 @@ void SetupD3DTexture(GRTexture* texture, int32_t mipMode, const void* data, int3
     if (decoded) Image_Free(const_cast<uint8_t*>(source));
     if ((texture->flags & TEXTURE_DEVICE_MADE) == 0) {
         texture->flags |= TEXTURE_DEVICE_MADE;
+        if (g_TextureDebugMessages != 0) GR_Texture_LogUnpacked(texture);
         TexturePage_UpdateGroupState(texture->page);
     }
 }
+
+void GR_Texture_LogUnpacked(const GRTexture* texture) { LogDeviceTexture(texture, "unpacked"); }
+
+void GR_Texture_LogFlushed(const GRTexture* texture) { LogDeviceTexture(texture, "flushed"); }
 
 bool GR_Texture_Prepare(GRTexture* texture, bool resolve, int32_t mipMode, const void* data, int32_t width, int32_t height)
 {
@@ -401,6 +421,7 @@ void GR_Texture_ReleaseDevice(GRTexture* texture)
     DeferredScreen_ForgetDevice(texture);
     if ((texture->flags & TEXTURE_DEVICE_MADE) != 0) {
         texture->flags &= ~TEXTURE_DEVICE_MADE;
+        if (g_TextureDebugMessages != 0) GR_Texture_LogFlushed(texture);
         TexturePage_UpdateGroupState(texture->page);
     }
     if (texture->device == nullptr) return;

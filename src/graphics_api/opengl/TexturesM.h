@@ -85,6 +85,10 @@ bool CopySurface(GRTexture* destination, int32_t ignored, int32_t width, int32_t
                  int32_t format);
 }
 void SetupD3DTexture(GRTexture* texture, int32_t mipMode, const void* data, int32_t width, int32_t height);
+// The texture debug lines of a page's device texture made and dropped
+// (nothing for a texture of no page); called while the level is not 0.
+void GR_Texture_LogUnpacked(const GRTexture* texture);
+void GR_Texture_LogFlushed(const GRTexture* texture);
 // True when the texture has device objects afterwards.
 bool GR_Texture_Prepare(GRTexture* texture, bool resolve, int32_t mipMode, const void* data, int32_t width, int32_t height);
 bool GR_Texture_EnsureCreated(GRTexture* texture);
