@@ -294,6 +294,14 @@ bool Graphics::CopySurface(GRTexture* destination, int32_t, int32_t width, int32
     return true;
 }
 
+void GR_Texture_SetSuppliedMips(GRTexture* texture, int32_t count)
+{
+    texture->flags |= TEXTURE_DATA_MIPS;
+    // A chain's levels are read one after the other from its data, which
+    // holds only as many as its own header says.
+    texture->mipCount = (texture->flags & TEXTURE_MIP_CHAIN) != 0 ? std::min(count, texture->mipCount) : count;
+}
+
 void SetupD3DTexture(GRTexture* texture, int32_t mipMode, const void* data, int32_t width, int32_t height)
 {
     if (g_pGraphicsDevice == nullptr) return;
