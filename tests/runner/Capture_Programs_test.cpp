@@ -185,6 +185,32 @@ TEST_F(CaptureProgram, ASurfaceRectangleLargerThanATextureIsNotSaved)
     EXPECT_EQ(fits.height, 2);
 }
 
+// With anti-aliasing on, a surface and the depth texture it draws with are
+// both multisampled: what is drawn into the surface reads back.
+TEST_F(CaptureProgram, ASurfaceDrawnWithAntiAliasingHoldsWhatWasDrawn)
+{
+    const struct {
+        const char* name;
+        int level;
+        bool depth;
+    } kCases[] = {{"anti-aliased with depth", 4, true}, {"anti-aliased without depth", 4, false}, {"plain with depth", 0, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempFolder caseFolder;
+        const std::string create = kCreateSurfaces + Do(Call("display_reset", {Int(c.level), Bool(false)})) +
+                                   Do(Call("surface_depth_disable", {Bool(!c.depth)}));
+        const std::string atThree = Store("u", Call("surface_create", {Int(8), Int(8)})) + Do(Call("surface_set_target", {Global("u")})) +
+                                    Do(Call("draw_clear", {Int(255)})) + Do(Call("draw_rectangle", {Int(0), Int(0), Int(3), Int(3), Bool(false)})) +
+                                    Do(Call("surface_reset_target", {})) +
+                                    Show(Call("surface_getpixel", {Global("u"), Int(1), Int(1)})) +
+                                    Show(Call("surface_getpixel", {Global("u"), Int(6), Int(6)}));
+        const ProgramRun run = RunIn(caseFolder, create, "exit.i\n", atThree);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("\n16777215\n255\n"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("OpenGL call failed"), std::string::npos) << run.output;
+    }
+}
+
 TEST_F(CaptureProgram, AWindowSizedAtCreateIsCapturedAtThatSize)
 {
     const std::string create = kCreateSurfaces + Do(Call("window_set_size", {Int(320), Int(180)})) +

@@ -411,7 +411,7 @@ public:
             else
                 glTexImage2D(GL_TEXTURE_2D, level, GLint(f.internal), w, h, 0, f.format, f.type, nullptr);
         }
-        if (desc.samples > 1 && !IsDepthFormat(desc.format)) {
+        if (desc.samples > 1) {
             glGenRenderbuffers(1, &r.multisample);
             glBindRenderbuffer(GL_RENDERBUFFER, r.multisample);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, desc.samples, f.internal, desc.width, desc.height);
@@ -521,7 +521,9 @@ public:
         const TextureRecord* d = Record(m_depthTarget);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-        if (d != nullptr && IsDepthFormat(d->format))
+        if (d != nullptr && IsDepthFormat(d->format) && d->multisample != 0)
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, d->multisample);
+        else if (d != nullptr && IsDepthFormat(d->format))
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, d->texture, 0);
         else if (d != nullptr && d->depth != 0)
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, d->depth);
@@ -542,7 +544,9 @@ public:
     void ResolveTexture(uint32_t texture) override
     {
         TextureRecord* r = Record(texture);
-        if (r == nullptr || r->multisample == 0) return;
+        // A multisampled depth texture is drawn and tested in its samples
+        // only; no colour resolve applies to it.
+        if (r == nullptr || r->multisample == 0 || IsDepthFormat(r->format)) return;
         MakeWaitingColourClear();
         r->clearOnly = false;
         GLuint framebuffers[2];

@@ -333,10 +333,14 @@ void SetupD3DTexture(GRTexture* texture, int32_t mipMode, const void* data, int3
         desc.usage = DEVICE_TEXTURE_DEPTH;
     } else if (source == nullptr) {
         desc.usage = DEVICE_TEXTURE_RENDER_TARGET | ((texture->flags & TEXTURE_KEEP_ON_FLUSH) != 0 ? DEVICE_TEXTURE_OWN_DEPTH : 0);
-        if (g_MultisampleLevel > 0 && g_MultisampleLevel <= g_pGraphicsDevice->MaxSamples()) {
-            desc.samples = texture->sampleCount = g_MultisampleLevel;
-            deviceFlags |= DEVICE_MULTISAMPLED;
-        }
+    }
+    // Colour targets and depth textures are multisampled alike: a target
+    // draws only with a depth of its own sample count. The count is that of
+    // the device objects made now, not of earlier ones.
+    texture->sampleCount = 1;
+    if ((depth || source == nullptr) && g_MultisampleLevel > 0 && g_MultisampleLevel <= g_pGraphicsDevice->MaxSamples()) {
+        desc.samples = texture->sampleCount = g_MultisampleLevel;
+        deviceFlags |= DEVICE_MULTISAMPLED;
     }
     const uint32_t handle = g_pGraphicsDevice->CreateTexture(desc);
     if (handle == 0) {
