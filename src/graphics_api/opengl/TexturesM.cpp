@@ -110,14 +110,20 @@ void UploadGeneratedMips(GRTexture* texture, uint32_t handle, int32_t levels, co
     texture->flags |= TEXTURE_HAS_MIPS;
 }
 
+// The chain's levels follow each other in its data at half the last size
+// rounded up; the device's level is the size halved down, and is filled
+// from the top left of the chain's.
 void UploadChainMips(GRTexture* texture, uint32_t handle, int32_t levels, const uint8_t* data, int32_t width, int32_t height)
 {
     const uint8_t* at = data + Surface_FormatLevelBytes(texture->format, width, height);
+    int32_t dataWidth = width;
+    int32_t dataHeight = height;
     for (int32_t level = 1; level < levels; ++level) {
-        width = (width + 1) / 2;
-        height = (height + 1) / 2;
-        g_pGraphicsDevice->UpdateTexture(handle, level, 0, 0, width, height, at, RowPitch(texture->format, width));
-        at += Surface_FormatLevelBytes(texture->format, width, height);
+        dataWidth = (dataWidth + 1) / 2;
+        dataHeight = (dataHeight + 1) / 2;
+        g_pGraphicsDevice->UpdateTexture(handle, level, 0, 0, std::max(1, width >> level), std::max(1, height >> level), at,
+                                         RowPitch(texture->format, dataWidth));
+        at += Surface_FormatLevelBytes(texture->format, dataWidth, dataHeight);
     }
     texture->flags |= TEXTURE_HAS_MIPS;
 }
