@@ -177,5 +177,10 @@ void Buffer_DecrementInUse(int32_t index)
         g_DummyConsole.Output("Attempting to dec buffer ref count on buffer that doesn't exist index: %d\n", index);
         return;
     }
+    Buffer_ReleaseUse(buffer);
+}
+
+void Buffer_ReleaseUse(IBuffer* buffer)
+{
     if (--buffer->m_InUse < 0) g_DummyConsole.Output("Decrementing buffer ref count to less than zero\n");
 }

@@ -49,4 +49,6 @@ struct RValue;
 int32_t Buffer_Write(int32_t index, int32_t type, RValue* value);
 // Lowers a holder's claim; the warnings of a stale index go to the dummy console.
 void Buffer_DecrementInUse(int32_t index);
+// The same for a holder that keeps the buffer itself.
+void Buffer_ReleaseUse(IBuffer* buffer);
 void Buffer_InitFunctions();

@@ -518,8 +518,7 @@ CBitmap32* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t 
     }
     // The rectangle's size comes from a script: no image larger than the
     // device could hold as a texture is allocated for it.
-    const int32_t limit = g_pGraphicsDevice != nullptr ? g_pGraphicsDevice->MaxTextureSize() : 0;
-    if (width <= 0 || height <= 0 || width > limit || height > limit) return nullptr;
+    if (width <= 0 || height <= 0 || !GR_Texture_ReadFits(width, height)) return nullptr;
     // The read leaves what lies outside the texture transparent black.
     uint8_t* pixels = GR_Texture_ReadRect(texture, x, y, width, height);
     const bool inside = x >= 0 && y >= 0 && int64_t(x) + width <= texture->width && int64_t(y) + height <= texture->height;

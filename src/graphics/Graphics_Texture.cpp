@@ -276,10 +276,7 @@ void TexturePage_Install(int32_t page, GRTexture* texture)
     SetSizes(p, texture->width, texture->height, texture->width, texture->height);
     p->texture = texture;
     p->borrowed = 0;
-    if (p->mipCount != 0) {
-        texture->flags |= TEXTURE_DATA_MIPS;
-        texture->mipCount = p->mipCount;
-    }
+    if (p->mipCount != 0) GR_Texture_SetSuppliedMips(texture, p->mipCount);
 }
 
 void TexturePage_ClearTable()
@@ -330,8 +327,7 @@ bool Texture_Load(uint8_t* data, uint32_t length)
             const int16_t height = int16_t(ReadU32(entry + 16));
             SetSizes(p, width, height, width, height);
         } else if (p->mipCount != 0) {
-            p->texture->flags |= TEXTURE_DATA_MIPS;
-            p->texture->mipCount = p->mipCount;
+            GR_Texture_SetSuppliedMips(p->texture, p->mipCount);
         }
     }
     for (uint32_t e = 0; e < g_TexturePageList.count; ++e) {

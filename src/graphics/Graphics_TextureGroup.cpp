@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/DataSpan.h"
+#include "buffer/Buffer_Table.h"
 #include "buffer/IBuffer.h"
 #include "code/Code_Error.h"
 #include "form/Form_Data.h"
@@ -220,7 +221,7 @@ bool TextureGroup_Delete(int32_t group)
             TexturePage_Release(g.pages[i]);
         }
         if (g.paths != nullptr) MEM_FREE(g.paths[i]);
-        if (g.buffers != nullptr && g.buffers[i] != nullptr) --g.buffers[i]->m_InUse;
+        if (g.buffers != nullptr && g.buffers[i] != nullptr) Buffer_ReleaseUse(g.buffers[i]);
     }
     for (int32_t i = 0; i < g.spriteCount; ++i) Sprite_Delete(g.sprites[i]);
     MEM_FREE(const_cast<int32_t*>(g.sprites));

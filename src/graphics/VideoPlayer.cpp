@@ -237,19 +237,6 @@ void ReadDueSamples(VideoPlayer* p)
     }
 }
 
-// Blue, green, red, unused become red, green, blue, opaque.
-void CopyPixels(const VideoPlayer* p, uint32_t* pixels, int32_t width, int32_t height)
-{
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = p->frame + size_t(y) * size_t(p->stride);
-        uint32_t* out = pixels + size_t(y) * size_t(width);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t* s = row + x * 4;
-            out[x] = uint32_t(s[2]) | uint32_t(s[1]) << 8 | uint32_t(s[0]) << 16 | 0xFF000000u;
-        }
-    }
-}
-
 int32_t ReadFrame(VideoPlayer* p, uint32_t* pixels, int32_t width, int32_t height)
 {
     if (p->reader == nullptr) return 0;
@@ -257,12 +244,27 @@ int32_t ReadFrame(VideoPlayer* p, uint32_t* pixels, int32_t width, int32_t heigh
     p->haveFrame = false;
     ReadDueSamples(p);
     if (!p->haveFrame) return 2;
-    if (width > p->frameWidth || int64_t(p->frameSize) < int64_t(height) * p->stride) return 0;
-    CopyPixels(p, pixels, width, height);
+    if (width > p->frameWidth || !VideoPlayer_CopyFrame(p->frame, p->frameSize, p->stride, pixels, width, height)) return 0;
     return 1;
 }
 
 } // namespace
+
+bool VideoPlayer_CopyFrame(const uint8_t* frame, int32_t frameSize, int32_t stride, uint32_t* pixels, int32_t width, int32_t height)
+{
+    // A stride below a row of the width (0 while unknown, or negative)
+    // would read rows overlapping each other or lying before the frame.
+    if (frame == nullptr || int64_t(stride) < int64_t(width) * 4 || int64_t(frameSize) < int64_t(height) * stride) return false;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = frame + size_t(y) * size_t(stride);
+        uint32_t* out = pixels + size_t(y) * size_t(width);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t* s = row + x * 4;
+            out[x] = uint32_t(s[2]) | uint32_t(s[1]) << 8 | uint32_t(s[0]) << 16 | 0xFF000000u;
+        }
+    }
+    return true;
+}
 
 void VideoPlayer_Open(const char* path)
 {

@@ -22,6 +22,10 @@ void VideoPlayer_Open(const char* path);
 void VideoPlayer_Update();
 // 0 failure (or no player), 1 a new frame in pixels, 2 the previous frame stays.
 int32_t VideoPlayer_ReadFrame(uint32_t* pixels, int32_t width, int32_t height);
+// A decoded frame's rows of blue, green, red and an unused byte, each row
+// the stride from the last, into height rows of width opaque red, green,
+// blue pixels; false, copying nothing, when the frame does not hold them.
+bool VideoPlayer_CopyFrame(const uint8_t* frame, int32_t frameSize, int32_t stride, uint32_t* pixels, int32_t width, int32_t height);
 
 // The status as scripts see it: 1 preparing, 2 playing, 3 paused, else 0.
 int32_t VideoPlayer_GetStatus();

@@ -307,6 +307,27 @@ TEST(ImageFormats, DdsHeadersGiveTheChainFlagOnlyForSeveralLevelsThatFit)
     }
 }
 
+// The page's TXTR entry may name more mip levels than its DDS chain holds:
+// the device texture takes no level the data does not have.
+TEST_F(TextureData, ADdsChainGetsNoMoreLevelsThanItHolds)
+{
+    // 8 x 8 DXT5 with two levels: 64 bytes, then 16.
+    const struct {
+        uint32_t entryMips;
+        int32_t levels;
+    } cases[] = {{0, 2}, {1, 1}, {2, 2}, {12, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entryMips);
+        Restart();
+        datafile::TexturePages_AddChunk(Data(), {{0, c.entryMips, Dds(8, 8, 2, 80), 8, 8, 0}});
+        ASSERT_TRUE(Load());
+        GRTexture* texture = TexturePage_GetTexture(1);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_TRUE(GR_Texture_Prepare(texture, false, 1, nullptr, 0, 0));
+        EXPECT_EQ(texture->device->mipLevels, c.levels);
+    }
+}
+
 TEST(ImageFormats, PngHeadersAndDecodes)
 {
     const std::vector<uint8_t> png = EncodePng(2, 1, {0xFF0000FFu, 0x8000FF00u});

@@ -63,6 +63,9 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_folder = pattern;
         setenv("XDG_DATA_HOME", (m_folder + "/save").c_str(), 1);
+        // The bundle folder is worked out once: one an earlier test left
+        // would not be this game's.
+        File_ReleaseBundleDirectory();
         File_ResetSavePrePend();
         File_SetGameName("TestGame");
         Runner_SetGameFilePath((m_folder + "/game.win").c_str());

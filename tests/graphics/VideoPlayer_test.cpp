@@ -267,4 +267,34 @@ TEST_F(VideoPlayerTest, Mpeg4FramesDecodeToTheirColour)
     EXPECT_EQ(p >> 24, 0xFFu);
 }
 
+// The stride comes from the decoder: whatever it says, no row is read from
+// outside the frame. Frames are exactly their size, so a read past the end
+// shows under the sanitizers too.
+TEST(VideoFrameCopy, ReadsOnlyRowsTheFrameHolds)
+{
+    // Two pixels a row: blue, green, red, unused.
+    const std::vector<uint8_t> rows = {0x11, 0x22, 0x33, 0, 0x44, 0x55, 0x66, 0, 0x77, 0x88, 0x99, 0, 0xAA, 0xBB, 0xCC, 0};
+    const std::vector<uint8_t> padded = {0x11, 0x22, 0x33, 0, 0x44, 0x55, 0x66, 0, 9, 9, 9, 9, 0x77, 0x88, 0x99, 0, 0xAA, 0xBB, 0xCC, 0, 9, 9, 9, 9};
+    const std::vector<uint32_t> picture = {0xFF112233, 0xFF445566, 0xFF778899, 0xFFAABBCC};
+    const struct {
+        const char* name;
+        std::vector<uint8_t> frame;
+        int32_t stride;
+        bool copied;
+    } kCases[] = {
+        {"rows a row apart", rows, 8, true},
+        {"rows with padding after each", padded, 12, true},
+        {"a stride not known yet", std::vector<uint8_t>(rows.begin(), rows.begin() + 4), 0, false},
+        {"a stride shorter than a row", std::vector<uint8_t>(rows.begin(), rows.begin() + 8), 4, false},
+        {"a negative stride", rows, -8, false},
+        {"a frame shorter than its rows", std::vector<uint8_t>(rows.begin(), rows.begin() + 12), 8, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> pixels(4, 0);
+        EXPECT_EQ(VideoPlayer_CopyFrame(c.frame.data(), int32_t(c.frame.size()), c.stride, pixels.data(), 2, 2), c.copied);
+        EXPECT_EQ(pixels, c.copied ? picture : std::vector<uint32_t>(4, 0));
+    }
+}
+
 } // namespace

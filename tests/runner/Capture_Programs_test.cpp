@@ -154,6 +154,63 @@ TEST_F(CaptureProgram, SpriteAndSurfaceFormsDrawWhereTheirArgumentsSay)
     EXPECT_NE(run.output.find("\n80\n" + std::to_string(stored) + "\n255\n"), std::string::npos) << run.output;
 }
 
+// A script's rectangle may ask for any size; one no texture of the device
+// could hold is refused with a message instead of being allocated.
+TEST_F(CaptureProgram, ASurfaceRectangleLargerThanATextureIsNotSaved)
+{
+    const struct {
+        const char* file;
+        int width;
+        int height;
+        bool saved;
+    } kCases[] = {
+        {"wide.png", 1 << 20, 1, false},
+        {"tall.png", 1, 1 << 20, false},
+        {"both.png", 1 << 20, 1 << 20, false},
+        {"fits.png", 64, 2, true},
+    };
+    std::string atThree;
+    for (const auto& c : kCases) atThree += Do(Call("surface_save_part", {kHalf, Str(c.file), Int(0), Int(0), Int(c.width), Int(c.height)}));
+    const ProgramRun run = Run(kCreateSurfaces, "exit.i\n", atThree);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(std::filesystem::exists(Saved(c.file)), c.saved) << run.output;
+        const std::string message = "a " + std::to_string(c.width) + " x " + std::to_string(c.height) + " rectangle is larger than a texture can be";
+        EXPECT_EQ(run.output.find(message) != std::string::npos, !c.saved) << run.output;
+    }
+    Image fits;
+    ASSERT_TRUE(ReadPng(Saved("fits.png"), &fits)) << run.output;
+    EXPECT_EQ(fits.width, 64);
+    EXPECT_EQ(fits.height, 2);
+}
+
+// With anti-aliasing on, a surface and the depth texture it draws with are
+// both multisampled: what is drawn into the surface reads back.
+TEST_F(CaptureProgram, ASurfaceDrawnWithAntiAliasingHoldsWhatWasDrawn)
+{
+    const struct {
+        const char* name;
+        int level;
+        bool depth;
+    } kCases[] = {{"anti-aliased with depth", 4, true}, {"anti-aliased without depth", 4, false}, {"plain with depth", 0, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempFolder caseFolder;
+        const std::string create = kCreateSurfaces + Do(Call("display_reset", {Int(c.level), Bool(false)})) +
+                                   Do(Call("surface_depth_disable", {Bool(!c.depth)}));
+        const std::string atThree = Store("u", Call("surface_create", {Int(8), Int(8)})) + Do(Call("surface_set_target", {Global("u")})) +
+                                    Do(Call("draw_clear", {Int(255)})) + Do(Call("draw_rectangle", {Int(0), Int(0), Int(3), Int(3), Bool(false)})) +
+                                    Do(Call("surface_reset_target", {})) +
+                                    Show(Call("surface_getpixel", {Global("u"), Int(1), Int(1)})) +
+                                    Show(Call("surface_getpixel", {Global("u"), Int(6), Int(6)}));
+        const ProgramRun run = RunIn(caseFolder, create, "exit.i\n", atThree);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("\n16777215\n255\n"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("OpenGL call failed"), std::string::npos) << run.output;
+    }
+}
+
 TEST_F(CaptureProgram, AWindowSizedAtCreateIsCapturedAtThatSize)
 {
     const std::string create = kCreateSurfaces + Do(Call("window_set_size", {Int(320), Int(180)})) +

@@ -6,6 +6,7 @@
 // frames the same way.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -95,6 +96,43 @@ TEST(TextureResidencyProgram, ADynamicGroupLoadsStepByStepAndAFlushTakesItOffThe
     EXPECT_EQ(statuses.back(), "status 3 1 ") << run.output;
     for (size_t i = 1; i < statuses.size(); ++i) EXPECT_LT(statuses[i - 1], statuses[i]) << run.output;
     EXPECT_NE(run.output.find("flushed 0 0 \n"), std::string::npos) << run.output;
+}
+
+// With texture debug messages on, device textures made and dropped are
+// logged: those of a group's page from level 1, those of no group's page
+// (a surface) only above it.
+TEST(TextureResidencyProgram, TextureDebugMessagesLogDeviceTexturesOfPagesMadeAndDropped)
+{
+    const std::string unpackedLevel = "Texture unpacked - Group: \"level\", Texture ID: 2, Width: 4, Height 4\n";
+    const std::string flushedLevel = "Texture flushed - Group: \"level\", Texture ID: 2, Width: 4, Height 4\n";
+    const std::string unpackedSurface = "Texture unpacked - Group: None, Texture ID: 3, Width: 6, Height 5\n";
+    const struct {
+        int level;
+        bool grouped;
+        bool ungrouped;
+    } kCases[] = {{0, false, false}, {1, true, false}, {2, true, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.level);
+        TempFolder folder;
+        datafile::DataFile file;
+        AddOneRoomGame(file, 64, 64);
+        AddGroups(file);
+        const Expr level = Str("level");
+        const std::string create = Do(Call("texture_debug_messages", {Int(c.level)})) + Store("n", Int(0)) +
+                                   Do(Call("texturegroup_load", {level})) + Store("s", Call("surface_create", {Int(6), Int(5)})) + "exit.i\n";
+        const std::string step = kCountFrame + AtFrame(20, "done") + Do(Call("texture_flush", {level})) +
+                                 Do(Call("surface_set_target", {Global("s")})) + Do(Call("draw_clear", {Int(255)})) +
+                                 Do(Call("surface_reset_target", {})) + Do(Call("game_end", {})) + "done: exit.i\n";
+        AddOneObjectRoom(file, {create, "exit.i\n", step}, 64, 64);
+        const ProgramRun run = RunGame(folder, file);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find(unpackedLevel) != std::string::npos, c.grouped) << run.output;
+        EXPECT_EQ(run.output.find(flushedLevel) != std::string::npos, c.grouped) << run.output;
+        EXPECT_EQ(run.output.find(unpackedSurface) != std::string::npos, c.ungrouped) << run.output;
+        if (c.level == 0) {
+            EXPECT_EQ(run.output.find("Texture "), std::string::npos) << run.output;
+        }
+    }
 }
 
 std::string Results(const std::vector<Expr>& values)
@@ -310,6 +348,51 @@ TEST(TextureResidencyProgram, APageDecodedAfterTheGlobalScaleIsAQuarterAsWideAnd
     EXPECT_NE(run.output.find("again 255 16711680 \n"), std::string::npos) << run.output;
     // The one texel left of the later page is the mean of red and blue.
     EXPECT_NE(run.output.find("late 8323199 8323199 \n"), std::string::npos) << run.output;
+}
+
+// A DXT5 DDS of the size with a chain of mip levels, zero blocks; each
+// level of the chain takes half the last size rounded up.
+std::vector<uint8_t> DdsChain(int side, int levels)
+{
+    size_t bytes = 0;
+    for (int level = 0, s = side; level < levels; ++level, s = (s + 1) / 2) bytes += size_t((s + 3) / 4) * size_t((s + 3) / 4) * 16;
+    std::vector<uint8_t> dds(128 + bytes, 0);
+    const auto put = [&dds](size_t at, uint32_t v) { std::memcpy(&dds[at], &v, 4); };
+    std::memcpy(dds.data(), "DDS ", 4);
+    const uint32_t header[][2] = {{4, 124}, {12, uint32_t(side)}, {16, uint32_t(side)}, {28, uint32_t(levels)}, {76, 32}, {80, 4}};
+    for (const auto& field : header) put(field[0], field[1]);
+    std::memcpy(&dds[84], "DXT5", 4);
+    return dds;
+}
+
+// The device's levels halve the size rounded down: every level of a chain
+// of an odd size reaches the device, whose level is filled from the top
+// left of the chain's.
+TEST(TextureResidencyProgram, ADdsChainOfAnyOddSizeGoesToTheDeviceWhole)
+{
+    const struct {
+        int side;
+        int levels;
+    } kCases[] = {{8, 4}, {5, 3}, {9, 4}, {17, 5}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.side);
+        TempFolder folder;
+        datafile::DataFile file;
+        AddOneRoomGame(file, 64, 64);
+        datafile::PageEntryRecord frame;
+        frame.sourceWidth = frame.sourceHeight = frame.targetWidth = frame.targetHeight = frame.boundingWidth = frame.boundingHeight = int16_t(c.side);
+        const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame});
+        AddGroupsWith(file, DdsChain(c.side, c.levels));
+        datafile::SpriteRecord sprite;
+        sprite.name = "spr_chain";
+        sprite.frames = {0};
+        datafile::Sprites_AddChunk(file, {sprite}, entries);
+        const std::string draw = Do(Call("draw_sprite", {Int(0), Int(0), Int(0), Int(0)})) + Do(Call("game_end", {})) + "exit.i\n";
+        AddOneObjectRoom(file, {"exit.i\n", draw, "exit.i\n"}, 64, 64);
+        const ProgramRun run = RunGame(folder, file);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("OpenGL call failed"), std::string::npos) << run.output;
+    }
 }
 
 } // namespace programs_texture_residency

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "graphics/Graphics_VertexFormat.h"
 #include "graphics_api/GraphicsDevice.h"
@@ -411,7 +412,7 @@ public:
             else
                 glTexImage2D(GL_TEXTURE_2D, level, GLint(f.internal), w, h, 0, f.format, f.type, nullptr);
         }
-        if (desc.samples > 1 && !IsDepthFormat(desc.format)) {
+        if (desc.samples > 1) {
             glGenRenderbuffers(1, &r.multisample);
             glBindRenderbuffer(GL_RENDERBUFFER, r.multisample);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, desc.samples, f.internal, desc.width, desc.height);
@@ -449,6 +450,24 @@ public:
         *r = TextureRecord{};
     }
 
+    // Compressed uploads take their block rows packed: rows of a longer
+    // pitch (a level taken from a larger one's data) are packed first.
+    static void UpdateCompressed(int32_t level, int32_t x, int32_t y, int32_t width, int32_t height, const GLFormat& f, const void* data,
+                                 int32_t rowPitch)
+    {
+        const int32_t packedPitch = (width + 3) / 4 * f.bytes;
+        const int32_t blockRows = (height + 3) / 4;
+        std::vector<uint8_t> packed;
+        if (rowPitch != packedPitch) {
+            packed.resize(size_t(packedPitch) * size_t(blockRows));
+            for (int32_t row = 0; row < blockRows; ++row)
+                std::memcpy(packed.data() + size_t(row) * size_t(packedPitch), static_cast<const uint8_t*>(data) + size_t(row) * size_t(rowPitch),
+                            size_t(std::min(packedPitch, rowPitch)));
+            data = packed.data();
+        }
+        glCompressedTexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, f.internal, packedPitch * blockRows, data);
+    }
+
     void UpdateTexture(uint32_t texture, int32_t level, int32_t x, int32_t y, int32_t width, int32_t height, const void* data,
                        int32_t rowPitch) override
     {
@@ -460,7 +479,7 @@ public:
         r->clearOnly = false;
         glBindTexture(GL_TEXTURE_2D, r->texture);
         if (f.compressed) {
-            glCompressedTexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, f.internal, rowPitch * ((height + 3) / 4), data);
+            UpdateCompressed(level, x, y, width, height, f, data, rowPitch);
         } else {
             glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPitch / f.bytes);
             glTexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, f.format, f.type, data);
@@ -521,7 +540,9 @@ public:
         const TextureRecord* d = Record(m_depthTarget);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-        if (d != nullptr && IsDepthFormat(d->format))
+        if (d != nullptr && IsDepthFormat(d->format) && d->multisample != 0)
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, d->multisample);
+        else if (d != nullptr && IsDepthFormat(d->format))
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, d->texture, 0);
         else if (d != nullptr && d->depth != 0)
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, d->depth);
@@ -542,7 +563,9 @@ public:
     void ResolveTexture(uint32_t texture) override
     {
         TextureRecord* r = Record(texture);
-        if (r == nullptr || r->multisample == 0) return;
+        // A multisampled depth texture is drawn and tested in its samples
+        // only; no colour resolve applies to it.
+        if (r == nullptr || r->multisample == 0 || IsDepthFormat(r->format)) return;
         MakeWaitingColourClear();
         r->clearOnly = false;
         GLuint framebuffers[2];

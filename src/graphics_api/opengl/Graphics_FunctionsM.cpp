@@ -9,6 +9,7 @@
 #include "graphics_api/opengl/DeferredScreenM.h"
 #include "graphics_api/opengl/TexturesM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
 namespace {
@@ -25,8 +26,9 @@ bool Clip(const GRTexture* texture, int32_t x, int32_t y, int32_t width, int32_t
 {
     box[0] = std::max(0, x);
     box[1] = std::max(0, y);
-    box[2] = std::min(texture->width, x + width);
-    box[3] = std::min(texture->height, y + height);
+    // A rectangle near the end of the int range must not wrap around.
+    box[2] = int32_t(std::min<int64_t>(texture->width, int64_t(x) + width));
+    box[3] = int32_t(std::min<int64_t>(texture->height, int64_t(y) + height));
     return box[2] > box[0] && box[3] > box[1];
 }
 
@@ -179,11 +181,20 @@ void GR_Texture_CopyRegion(GRTexture* destination, int32_t x, int32_t y, GRTextu
     GR_D3D_SetViewport(s_viewport[0], s_viewport[1], s_viewport[2], s_viewport[3]);
 }
 
+bool GR_Texture_ReadFits(int32_t width, int32_t height)
+{
+    const int32_t limit = g_pGraphicsDevice != nullptr ? g_pGraphicsDevice->MaxTextureSize() : 0;
+    if (width <= limit && height <= limit) return true;
+    g_OutputConsole.Output("GR_Texture_ReadRect: a %d x %d rectangle is larger than a texture can be (%d x %d)\n", width, height, limit, limit);
+    return false;
+}
+
 uint8_t* GR_Texture_ReadRect(GRTexture* texture, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     VertexBuilder_Flush();
     int32_t box[4];
-    if (texture == nullptr || width <= 0 || height <= 0 || !Clip(texture, x, y, width, height, box)) return nullptr;
+    if (texture == nullptr || width <= 0 || height <= 0 || !GR_Texture_ReadFits(width, height) || !Clip(texture, x, y, width, height, box))
+        return nullptr;
     DeferredScreen_BeforeUse(texture);
     if (!GR_Texture_Prepare(texture, true, -1, nullptr, 0, 0)) return nullptr;
     const int32_t bpp = Surface_FormatPixelSize(texture->format);

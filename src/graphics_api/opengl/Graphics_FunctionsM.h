@@ -41,8 +41,13 @@ void GR_D3D_GetViewport(int32_t out[4]);
 void GR_D3D_GetScissor(int32_t out[4]);
 
 void GR_Texture_CopyRegion(GRTexture* destination, int32_t x, int32_t y, GRTexture* source, int32_t left, int32_t top, int32_t width, int32_t height);
+// False, with a console message, for a read-back larger than any texture
+// the device makes: the size may come from a script, and no buffer of it is
+// allocated.
+bool GR_Texture_ReadFits(int32_t width, int32_t height);
 // w x h texels in the texture's format (memory manager; the caller frees
-// them), zero outside the texture; null when nothing of it is inside.
+// them), zero outside the texture; null when nothing of it is inside or
+// the rectangle does not fit a texture.
 uint8_t* GR_Texture_ReadRect(GRTexture* texture, int32_t x, int32_t y, int32_t width, int32_t height);
 uint8_t* GR_Texture_ReadRectSimple(GRTexture* texture, int32_t x, int32_t y, int32_t width, int32_t height);
 // The whole screen texture when *width or *height is not positive.

@@ -9,6 +9,7 @@
 #include "extension/Extension_EmbeddedImages.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_TextureGroup.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics/TextureLoadManager.h"
 #include "graphics_api/GraphicsDevice.h"
@@ -109,14 +110,20 @@ void UploadGeneratedMips(GRTexture* texture, uint32_t handle, int32_t levels, co
     texture->flags |= TEXTURE_HAS_MIPS;
 }
 
+// The chain's levels follow each other in its data at half the last size
+// rounded up; the device's level is the size halved down, and is filled
+// from the top left of the chain's.
 void UploadChainMips(GRTexture* texture, uint32_t handle, int32_t levels, const uint8_t* data, int32_t width, int32_t height)
 {
     const uint8_t* at = data + Surface_FormatLevelBytes(texture->format, width, height);
+    int32_t dataWidth = width;
+    int32_t dataHeight = height;
     for (int32_t level = 1; level < levels; ++level) {
-        width = (width + 1) / 2;
-        height = (height + 1) / 2;
-        g_pGraphicsDevice->UpdateTexture(handle, level, 0, 0, width, height, at, RowPitch(texture->format, width));
-        at += Surface_FormatLevelBytes(texture->format, width, height);
+        dataWidth = (dataWidth + 1) / 2;
+        dataHeight = (dataHeight + 1) / 2;
+        g_pGraphicsDevice->UpdateTexture(handle, level, 0, 0, std::max(1, width >> level), std::max(1, height >> level), at,
+                                         RowPitch(texture->format, dataWidth));
+        at += Surface_FormatLevelBytes(texture->format, dataWidth, dataHeight);
     }
     texture->flags |= TEXTURE_HAS_MIPS;
 }
@@ -280,6 +287,14 @@ bool Graphics::CopySurface(GRTexture* destination, int32_t, int32_t width, int32
     return true;
 }
 
+void GR_Texture_SetSuppliedMips(GRTexture* texture, int32_t count)
+{
+    texture->flags |= TEXTURE_DATA_MIPS;
+    // A chain's levels are read one after the other from its data, which
+    // holds only as many as its own header says.
+    texture->mipCount = (texture->flags & TEXTURE_MIP_CHAIN) != 0 ? std::min(count, texture->mipCount) : count;
+}
+
 void SetupD3DTexture(GRTexture* texture, int32_t mipMode, const void* data, int32_t width, int32_t height)
 {
     if (g_pGraphicsDevice == nullptr) return;
@@ -311,10 +326,14 @@ void SetupD3DTexture(GRTexture* texture, int32_t mipMode, const void* data, int3
         desc.usage = DEVICE_TEXTURE_DEPTH;
     } else if (source == nullptr) {
         desc.usage = DEVICE_TEXTURE_RENDER_TARGET | ((texture->flags & TEXTURE_KEEP_ON_FLUSH) != 0 ? DEVICE_TEXTURE_OWN_DEPTH : 0);
-        if (g_MultisampleLevel > 0 && g_MultisampleLevel <= g_pGraphicsDevice->MaxSamples()) {
-            desc.samples = texture->sampleCount = g_MultisampleLevel;
-            deviceFlags |= DEVICE_MULTISAMPLED;
-        }
+    }
+    // Colour targets and depth textures are multisampled alike: a target
+    // draws only with a depth of its own sample count. The count is that of
+    // the device objects made now, not of earlier ones.
+    texture->sampleCount = 1;
+    if ((depth || source == nullptr) && g_MultisampleLevel > 0 && g_MultisampleLevel <= g_pGraphicsDevice->MaxSamples()) {
+        desc.samples = texture->sampleCount = g_MultisampleLevel;
+        deviceFlags |= DEVICE_MULTISAMPLED;
     }
     const uint32_t handle = g_pGraphicsDevice->CreateTexture(desc);
     if (handle == 0) {

@@ -84,6 +84,9 @@ namespace Graphics {
 bool CopySurface(GRTexture* destination, int32_t ignored, int32_t width, int32_t height, const void* source, int32_t sourceSize,
                  int32_t format);
 }
+// The mip count the game data gives a texture; a DDS chain keeps no more
+// levels than it holds.
+void GR_Texture_SetSuppliedMips(GRTexture* texture, int32_t count);
 void SetupD3DTexture(GRTexture* texture, int32_t mipMode, const void* data, int32_t width, int32_t height);
 // True when the texture has device objects afterwards.
 bool GR_Texture_Prepare(GRTexture* texture, bool resolve, int32_t mipMode, const void* data, int32_t width, int32_t height);

@@ -531,9 +531,7 @@ namespace {
 void LogTextureChange(const GRTexture* texture, const char* change)
 {
     if (texture == nullptr || texture->page == -1) return;
-    const TexturePage* page = TexturePage_GetRecord(texture->page);
-    const TextureGroup* group = page != nullptr ? TextureGroup_Get(page->group) : nullptr;
-    if (group != nullptr)
+    if (const TextureGroup* group = TextureGroup_FindByPage(texture->page))
         g_DebugConsole.Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", change, group->name != nullptr ? group->name : "",
                               texture->page, texture->width, texture->height);
     else if (g_TextureDebugLevel > 1)
