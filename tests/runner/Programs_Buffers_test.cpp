@@ -672,3 +672,57 @@ TEST_F(ProgramsBuffers, ABufferIndexPastTheTableIsAReferenceErrorAndAnEmptySlotT
 }
 
 } // namespace programs_buffers
+
+namespace programs_buffers {
+
+// A range of the used bytes "ABCDEFGHIJ" and what it holds.
+struct UsedRangeCase {
+    double offset;
+    double size;
+    const char* bytes;
+    const char* base64;
+};
+
+// Saving, base64 and compression read a range of the used bytes: the
+// offset clamped into them, a negative size meaning all that follows the
+// offset, a size clipped to what is left. The buffer is exactly as large
+// as its used bytes, so a range reaching past them reads past the block.
+TEST_F(ProgramsBuffers, RangesOfTheUsedBytesStopAtTheirEnd)
+{
+    const UsedRangeCase kCases[] = {
+        {0, -1, "ABCDEFGHIJ", "QUJDREVGR0hJSg=="},
+        {4, -1, "EFGHIJ", "RUZHSElK"},
+        {3, -7, "DEFGHIJ", "REVGR0hJSg=="},
+        {25, -1, "J", "Sg=="},
+        {4, 3, "EFG", "RUZH"},
+        {-5, 3, "ABC", "QUJD"},
+        {8, 100, "IJ", "SUo="},
+        {0, 0, "", ""},
+        {2147483647.0, 2147483647.0, "J", "Sg=="},
+        {-2147483648.0, -1, "ABCDEFGHIJ", "QUJDREVGR0hJSg=="},
+    };
+    const Expr b = Global("b");
+    std::string code = Store("b", Call("buffer_create", {Int(10), Int(0), Int(1)})) + Do(Call("buffer_write", {b, Int(kText), Str("ABCDEFGHIJ")}));
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const UsedRangeCase& c = kCases[i];
+        const std::string n = std::to_string(i);
+        code += Do(Call("buffer_save_ext", {b, Str("range" + n + ".bin"), Real(c.offset), Real(c.size)}));
+        code += Print("b" + n, {Call("buffer_base64_encode", {b, Real(c.offset), Real(c.size)})});
+        expected.push_back("b" + n + " " + c.base64);
+        if (*c.bytes == '\0') continue;
+        const Expr packed = Call("buffer_compress", {b, Real(c.offset), Real(c.size)});
+        code += Print("z" + n, {Call("buffer_base64_encode", {Call("buffer_decompress", {packed}), Int(0), Int(-1)})});
+        expected.push_back("z" + n + " " + c.base64);
+    }
+    WriteGame(folder.File("game/game.win"), {{"qnl_GlobalScript_ranges", code + "exit.i\n"}});
+    const ProgramRun run = Run(false);
+    EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        std::ifstream saved(SaveArea() + "range" + std::to_string(i) + ".bin", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), kCases[i].bytes) << "case " << i;
+    }
+}
+
+} // namespace programs_buffers
