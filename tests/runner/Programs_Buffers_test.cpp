@@ -726,3 +726,83 @@ TEST_F(ProgramsBuffers, RangesOfTheUsedBytesStopAtTheirEnd)
 }
 
 } // namespace programs_buffers
+
+namespace programs_buffers {
+
+// One range operation on a fresh buffer and what the script then sees.
+struct HostileRange {
+    const char* label;
+    int kind;       // of the fresh buffer "t": 0 fixed, 1 grow, 2 wrap
+    int size;       // its size
+    bool filled;    // holding "abcdefgh" (a size of 8) or nothing
+    Expr operation; // on t; its value is printed unless `shown` is
+    bool printUsed; // print the base64 of t's used bytes instead
+    const char* shown;
+};
+
+// Offsets and sizes at the ends of the 32-bit range, negative and past the
+// end, for the digests, copies, fills, partial loads and decodes of every
+// kind of buffer: each is clamped or wrapped as its kind says, and nothing
+// is touched outside the buffers. "src.bin" in the save area holds
+// "abcdefgh"; "w" is a full wrap buffer and "f" a full fixed one.
+TEST_F(ProgramsBuffers, RangesAtTheEndsOfTheIntegersAreClampedOrWrappedPerKind)
+{
+    const Expr t = Global("t"), f = Global("f"), w = Global("w");
+    const Expr kMin = Real(-2147483648.0), kMax = Real(2147483647.0);
+    const auto crc = [&](const Expr& b, const Expr& offset, const Expr& size) { return Call("buffer_crc32", {b, offset, size}); };
+    const auto copyInto = [&](const Expr& from, const Expr& offset, const Expr& size, const Expr& destOffset) {
+        return Call("buffer_copy", {from, offset, size, t, destOffset});
+    };
+    const auto fill = [&](const Expr& offset, const Expr& size) { return Call("buffer_fill", {t, offset, Int(kU8), Int(120), size}); };
+    const auto load = [&](const Expr& from, const Expr& size, const Expr& to) { return Call("buffer_load_partial", {t, Str("src.bin"), from, size, to}); };
+    const HostileRange kCases[] = {
+        {"crc fixed 0 3", 0, 8, true, crc(t, Int(0), Int(3)), false, "3403398717"},
+        {"crc fixed min 3", 0, 8, true, crc(t, kMin, Int(3)), false, "3403398717"},
+        {"crc fixed max 3", 0, 8, true, crc(t, kMax, Int(3)), false, "1855256856"},
+        {"crc wrap min 3", 2, 8, true, crc(t, kMin, Int(3)), false, "3403398717"},
+        {"crc wrap max 3", 2, 8, true, crc(t, kMax, Int(3)), false, "2569070311"},
+        {"crc wrap round the end", 2, 8, true, crc(t, Int(7), Int(9)), false, "897596884"},
+        {"md5 fixed max 0", 0, 8, true, Call("buffer_md5", {t, kMax, Int(0)}), false, "d41d8cd98f00b204e9800998ecf8427e"},
+        {"sha1 grow negative", 1, 8, true, Call("buffer_sha1", {t, Int(-5), Int(-7)}), false, "425af12a0743502b322e93a015bcf868e324d56a"},
+        {"copy from a wrap round its end", 0, 8, false, copyInto(w, Int(6), Int(4), Int(0)), true, "Z2hhYg=="},
+        {"copy into grow past the largest size", 1, 1, false, copyInto(f, Int(0), Int(8), Real(2147483640.0)), true, ""},
+        {"copy min min", 0, 8, false, copyInto(f, kMin, kMax, kMin), true, "YWJjZGVmZ2g="},
+        {"copy into wrap at a negative offset", 2, 8, false, copyInto(f, Int(2), Int(-1), Real(-2147483647.0)), true, "AGNkZWZnaA=="},
+        {"copy from past the used bytes", 0, 8, false, copyInto(f, kMax, Int(1), Int(0)), true, ""},
+        {"fill wrap max", 2, 8, true, fill(kMax, Int(3)), true, "eHhjZGVmZ3g="},
+        {"fill wrap min", 2, 8, true, fill(kMin, Int(2)), true, "eHhjZGVmZ2g="},
+        {"fill fixed negative offset", 0, 8, true, fill(Int(-1), Int(3)), true, "YWJjZGVmZ2g="},
+        {"fill fixed max size", 0, 8, true, fill(Int(6), kMax), true, "YWJjZGVmeHg="},
+        {"fill fixed max offset", 0, 8, true, fill(kMax, Int(3)), true, "YWJjZGVmZ2g="},
+        {"load fixed min max max", 0, 8, false, load(kMin, kMax, kMax), true, ""},
+        {"load fixed clipped", 0, 8, false, load(Int(5), Int(-1), Int(6)), true, "AAAAAAAAZmc="},
+        {"load grow past the largest size", 1, 1, false, load(Int(0), kMax, kMax), true, ""},
+        {"load grow grows", 1, 1, false, load(Int(6), Int(2), Int(3)), true, "AAAAZ2g="},
+        {"load wrap negative", 2, 8, false, load(Int(0), Int(-1), Real(-2147483647.0)), true, "YWJjZGVmZ2g="},
+        {"load wrap max", 2, 8, false, load(Int(0), Int(-1), Real(2147483645.0)), true, "ZGVmZ2hhYmM="},
+        {"decode fixed max", 0, 8, false, Call("buffer_base64_decode_ext", {t, Str("YWJj"), kMax}), true, ""},
+        {"decode wrap max", 2, 8, false, Call("buffer_base64_decode_ext", {t, Str("YWJj"), kMax}), true, "YmMAAAAAAGE="},
+        {"decode grow past the largest size", 1, 1, false, Call("buffer_base64_decode_ext", {t, Str("YWJj"), kMax}), true, ""},
+    };
+    const auto full = [&](int kind) { return Call("buffer_create", {Int(8), Int(kind), Int(1)}); };
+    std::string code = Store("f", full(0)) + Do(Call("buffer_write", {f, Int(kText), Str("abcdefgh")})) + Store("w", full(2)) +
+                       Do(Call("buffer_write", {w, Int(kText), Str("abcdefgh")})) + Do(Call("buffer_save", {f, Str("src.bin")}));
+    std::vector<std::string> expected;
+    for (const HostileRange& c : kCases) {
+        code += Store("t", Call("buffer_create", {Int(c.size), Int(c.kind), Int(1)}));
+        if (c.filled) code += Do(Call("buffer_write", {t, Int(kText), Str("abcdefgh")}));
+        if (c.printUsed) {
+            code += Do(c.operation) + Print(c.label, {Call("buffer_base64_encode", {t, Int(0), Int(-1)})});
+        } else {
+            code += Print(c.label, {c.operation});
+        }
+        code += Do(Call("buffer_delete", {t}));
+        expected.push_back(std::string(c.label) + " " + c.shown);
+    }
+    WriteGame(folder.File("game/game.win"), {{"qnl_GlobalScript_hostile", code + "exit.i\n"}});
+    const ProgramRun run = Run(false);
+    EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
+}
+
+} // namespace programs_buffers
