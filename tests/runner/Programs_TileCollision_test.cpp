@@ -125,6 +125,12 @@ TEST(TileCollisionProgram, QueriesMeetTheSolidCellAndNothingFarBeyondTheMap)
         {"instance on the tile", "place_meeting", {16, 0}, true},
         {"instance far right", "place_meeting", {kFar, 0}, false},
         {"instance far below", "place_meeting", {16, kFar}, false},
+        {"instance placed on the tile", "instance_place", {16, 0}, true},
+        {"instance placed far right", "instance_place", {kFar, 0}, false},
+        {"position on the tile", "position_meeting", {20, 8}, true},
+        {"position far below", "position_meeting", {20, kFar}, false},
+        {"circle on the tile", "collision_circle", {24, 8, 3}, true},
+        {"circle far right", "collision_circle", {kFar, 8, 3}, false},
     };
     std::string create;
     std::vector<std::string> expected;
@@ -133,13 +139,14 @@ TEST(TileCollisionProgram, QueriesMeetTheSolidCellAndNothingFarBeyondTheMap)
         for (double value : query.place) args.push_back(Real(value));
         args.push_back(Global("map"));
         const std::string name = query.builtin;
-        if (name != "place_meeting") {
+        const bool placed = name == "place_meeting" || name == "instance_place" || name == "position_meeting";
+        if (!placed) {
             args.push_back(Bool(true));
             args.push_back(Bool(false));
         }
-        Expr met = Call(name, args);
-        create += Print(query.label, {met});
-        const char* answer = name == "place_meeting" ? (query.hit ? "1" : "0") : (query.hit ? "ref tilemap 0" : "ref instance -4");
+        create += Print(query.label, {Call(name, args)});
+        const bool answersBool = name == "place_meeting" || name == "position_meeting";
+        const char* answer = answersBool ? (query.hit ? "1" : "0") : (query.hit ? "ref tilemap 0" : "ref instance -4");
         expected.push_back(std::string(query.label) + " " + answer);
     }
     TempFolder folder;
