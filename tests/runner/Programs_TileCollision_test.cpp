@@ -1,6 +1,6 @@
 // Collision queries against a tile map end to end: `quarnel` runs a room
 // with a tile layer of 4 x 2 cells of 16 x 16 pixels, of which cell (1, 0)
-// alone is solid, and one 16 x 16 box instance whose Create event prints
+// alone is solid (cell (2, 0) holds an index without a frame), and one 16 x 16 box instance whose Create event prints
 // what each query answers and ends the game.
 #include <gtest/gtest.h>
 
@@ -45,7 +45,14 @@ void AddSprites(datafile::DataFile& file)
     tiles.name = "spr_tiles";
     tiles.width = 2 * kTile;
     tiles.bboxRight = 2 * kTile - 1;
-    datafile::Sprites_AddChunk(file, {box, tiles}, entries);
+    // Same size as the tile image, precise: tile 1 (x 16..31) solid in its left half only.
+    datafile::SpriteRecord halves = tiles;
+    halves.name = "spr_halves";
+    halves.collisionKind = 1;
+    halves.maskCount = 1;
+    halves.maskBytes.assign(4 * kTile, 0);
+    for (int row = 0; row < kTile; ++row) halves.maskBytes[size_t(row) * 4 + 2] = 0xFF;
+    datafile::Sprites_AddChunk(file, {box, tiles, halves}, entries);
 }
 
 // The game: the instance at (0, 40), below the map, runs `create`.
@@ -58,9 +65,10 @@ void WriteTileGame(const std::string& path, const std::string& create)
     AddSprites(file);
     datafile::TileSetRecord tileset;
     tileset.tileWidth = tileset.tileHeight = kTile;
-    tileset.tileCount = 2;
+    // Index 1 is tile 1 of the image; index 2 has no frame.
+    tileset.tileCount = 3;
     tileset.spriteIndex = 1;
-    tileset.frameTable = {0, 1};
+    tileset.frameTable = {0, 1, 0};
     datafile::Backgrounds_AddChunk(file, {tileset});
     WriteAssembledCode(file, {Store("map", Call("layer_tilemap_get_id", {Str("Tiles")})) + create + Do(Call("game_end", {})) + "exit.i\n"},
                        {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}}, 1);
@@ -71,6 +79,7 @@ void WriteTileGame(const std::string& path, const std::string& create)
     datafile::Objects_AddChunk(file, {object}, 17);
     std::vector<uint32_t> cells(kColumns * kRows, 0);
     cells[1] = 1;
+    cells[2] = 2;
     datafile::LayerRecord layer;
     layer.name = "Tiles";
     layer.id = 2;
@@ -152,6 +161,58 @@ TEST(TileCollisionProgram, QueriesMeetTheSolidCellAndNothingFarBeyondTheMap)
     TempFolder folder;
     WriteTileGame(folder.File("game.win"), create);
     // A crash report would go to the save area: keep it inside the folder.
+    const ProgramRun run = RunProgram("env", folder.Path(),
+                                      {"XDG_DATA_HOME=" + folder.File("data"), QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-headless", "-noaudio"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
+}
+
+struct MapChange {
+    const char* label;
+    std::string change; // made before the query, undone after it
+    std::string undo;
+    Expr query;
+    bool hit;
+};
+
+// What makes a cell solid and where it lies: the masks of the map and of
+// all maps, the frames table, the map's and its layer's position, and the
+// collision mask put in place of the tile set's image.
+TEST(TileCollisionProgram, MasksFramesPositionsAndTheCollisionMaskDecideTheSolidCells)
+{
+    const Expr map = Global("map");
+    const auto point = [&](double x, double y) { return Call("collision_point", {Real(x), Real(y), map, Bool(true), Bool(false)}); };
+    const auto rect = [&](double x1, double x2, bool precise) {
+        return Call("collision_rectangle", {Real(x1), Real(7), Real(x2), Real(9), map, Bool(precise), Bool(false)});
+    };
+    const std::string keepMask = Store("kept", Call("tilemap_get_mask", {map}));
+    const std::string colmask = Do(Call("layer_tilemap_set_colmask", {map, Int(2)}));
+    const std::string plainMask = Do(Call("layer_tilemap_set_colmask", {map, Int(1)}));
+    const MapChange kChanges[] = {
+        {"plain", "", "", point(20, 8), true},
+        {"an index without a frame", "", "", point(36, 8), false},
+        {"masked by the map", keepMask + Do(Call("tilemap_set_mask", {map, Int(0x7FFFFFFE)})), Do(Call("tilemap_set_mask", {map, Global("kept")})),
+         point(20, 8), false},
+        {"the map's mask undone", "", "", point(20, 8), true},
+        {"masked for all maps", Do(Call("tilemap_set_global_mask", {Int(0x7FFFFFFE)})), Do(Call("tilemap_set_global_mask", {Int(0x7FFFFFFF)})),
+         point(20, 8), false},
+        {"the map moved off the place", Do(Call("tilemap_x", {map, Int(16)})), Do(Call("tilemap_x", {map, Int(0)})), point(20, 8), false},
+        {"the map moved onto a place", Do(Call("tilemap_x", {map, Int(16)})), Do(Call("tilemap_x", {map, Int(0)})), point(36, 8), true},
+        {"the layer moved onto a place", Do(Call("layer_x", {Str("Tiles"), Int(16)})), Do(Call("layer_x", {Str("Tiles"), Int(0)})), point(36, 8), true},
+        {"the whole tile without a collision mask", "", "", point(28, 8), true},
+        {"the collision mask's solid half", colmask, plainMask, point(20, 8), true},
+        {"the collision mask's empty half", colmask, plainMask, point(28, 8), false},
+        {"a precise rectangle in the empty half", colmask, plainMask, rect(27, 29, true), false},
+        {"a rectangle in the empty half, not precise", colmask, plainMask, rect(27, 29, false), true},
+    };
+    std::string create;
+    std::vector<std::string> expected;
+    for (const MapChange& c : kChanges) {
+        create += c.change + Print(c.label, {c.query}) + c.undo;
+        expected.push_back(std::string(c.label) + " " + (c.hit ? "ref tilemap 0" : "ref instance -4"));
+    }
+    TempFolder folder;
+    WriteTileGame(folder.File("game.win"), create);
     const ProgramRun run = RunProgram("env", folder.Path(),
                                       {"XDG_DATA_HOME=" + folder.File("data"), QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-headless", "-noaudio"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
