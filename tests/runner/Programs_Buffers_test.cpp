@@ -780,6 +780,10 @@ TEST_F(ProgramsBuffers, RangesAtTheEndsOfTheIntegersAreClampedOrWrappedPerKind)
         {"load grow grows", 1, 1, false, load(Int(6), Int(2), Int(3)), true, "AAAAZ2g="},
         {"load wrap negative", 2, 8, false, load(Int(0), Int(-1), Real(-2147483647.0)), true, "YWJjZGVmZ2g="},
         {"load wrap max", 2, 8, false, load(Int(0), Int(-1), Real(2147483645.0)), true, "ZGVmZ2hhYmM="},
+        // The same file, named as a web address and as a path.
+        {"load a web address", 0, 8, false, Call("buffer_load_partial", {t, Str("https://src.bin"), Int(0), Int(-1), Int(0)}), true, ""},
+        {"load a plain web address", 0, 8, false, Call("buffer_load_partial", {t, Str("http://src.bin"), Int(0), Int(-1), Int(0)}), true, ""},
+        {"load the path", 0, 8, false, Call("buffer_load_partial", {t, Str("https:/src.bin"), Int(0), Int(-1), Int(0)}), true, "YWJjZGVmZ2g="},
         {"decode fixed max", 0, 8, false, Call("buffer_base64_decode_ext", {t, Str("YWJj"), kMax}), true, ""},
         {"decode wrap max", 2, 8, false, Call("buffer_base64_decode_ext", {t, Str("YWJj"), kMax}), true, "YmMAAAAAAGE="},
         {"decode grow past the largest size", 1, 1, false, Call("buffer_base64_decode_ext", {t, Str("YWJj"), kMax}), true, ""},
@@ -798,6 +802,10 @@ TEST_F(ProgramsBuffers, RangesAtTheEndsOfTheIntegersAreClampedOrWrappedPerKind)
         }
         code += Do(Call("buffer_delete", {t}));
         expected.push_back(std::string(c.label) + " " + c.shown);
+    }
+    for (const char* scheme : {"https:", "http:"}) {
+        fs::create_directories(SaveArea() + scheme);
+        std::ofstream(SaveArea() + scheme + "/src.bin", std::ios::binary) << "abcdefgh";
     }
     WriteGame(folder.File("game/game.win"), {{"qnl_GlobalScript_hostile", code + "exit.i\n"}});
     const ProgramRun run = Run(false);
