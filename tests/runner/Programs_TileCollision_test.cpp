@@ -11,6 +11,7 @@
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
 #include "runner/ScriptPrint.h"
+#include "runner/TileGame.h"
 
 namespace programs_tile_collision {
 
@@ -18,41 +19,18 @@ constexpr int kTile = 16;
 constexpr int kColumns = 4;
 constexpr int kRows = 2;
 
-std::vector<uint8_t> PackedCells(const std::vector<uint32_t>& cells)
-{
-    std::vector<uint8_t> packed = {uint8_t(cells.size())};
-    for (uint32_t cell : cells) {
-        for (int b = 0; b < 4; ++b) packed.push_back(uint8_t(cell >> (8 * b)));
-    }
-    return packed;
-}
-
 void AddSprites(datafile::DataFile& file)
 {
-    datafile::PageEntryRecord frame;
-    frame.sourceWidth = frame.sourceHeight = kTile;
-    frame.targetWidth = frame.targetHeight = kTile;
-    frame.boundingWidth = frame.boundingHeight = kTile;
-    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame});
-    datafile::TexturePages_AddChunk(file, {{0, 0, EncodeFlatPng(kTile, kTile, 0xFF0000FFu), kTile, kTile, 0}});
-    datafile::SpriteRecord box;
-    box.name = "spr_box";
-    box.width = box.height = kTile;
-    box.bboxRight = box.bboxBottom = kTile - 1;
-    box.collisionKind = 0;
-    box.frames = {0};
-    datafile::SpriteRecord tiles = box;
-    tiles.name = "spr_tiles";
-    tiles.width = 2 * kTile;
-    tiles.bboxRight = 2 * kTile - 1;
+    std::vector<datafile::SpriteRecord> sprites = BoxAndTileSprites(kTile);
     // Same size as the tile image, precise: tile 1 (x 16..31) solid in its left half only.
-    datafile::SpriteRecord halves = tiles;
+    datafile::SpriteRecord halves = sprites[1];
     halves.name = "spr_halves";
     halves.collisionKind = 1;
     halves.maskCount = 1;
     halves.maskBytes.assign(4 * kTile, 0);
     for (int row = 0; row < kTile; ++row) halves.maskBytes[size_t(row) * 4 + 2] = 0xFF;
-    datafile::Sprites_AddChunk(file, {box, tiles, halves}, entries);
+    sprites.push_back(halves);
+    AddTileSprites(file, kTile, sprites);
 }
 
 // The game: the instance at (0, 40), below the map, runs `create`.
