@@ -4,6 +4,7 @@
 // what each query answers and ends the game.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -90,10 +91,10 @@ struct TileQuery {
 // Each query form meets the one solid cell where it lies, and nothing for
 // places far beyond the map on either side: a position past the range of a
 // cell index must not walk cells that are not there nor wrap to the map's
-// first column.
+// first column; a place that is not a number meets nothing.
 TEST(TileCollisionProgram, QueriesMeetTheSolidCellAndNothingFarBeyondTheMap)
 {
-    const double kFar = 1e12;
+    const double kFar = 1e12, kNaN = std::nan("");
     const TileQuery kQueries[] = {
         {"point on the tile", "collision_point", {20, 8}, true},
         {"point far right", "collision_point", {kFar, 8}, false},
@@ -118,6 +119,9 @@ TEST(TileCollisionProgram, QueriesMeetTheSolidCellAndNothingFarBeyondTheMap)
         {"position far below", "position_meeting", {20, kFar}, false},
         {"circle on the tile", "collision_circle", {24, 8, 3}, true},
         {"circle far right", "collision_circle", {kFar, 8, 3}, false},
+        {"point not a number", "collision_point", {kNaN, 8}, false},
+        {"rectangle from not a number", "collision_rectangle", {kNaN, 2, 22, 6}, false},
+        {"line from not a number", "collision_line", {0, kNaN, 40, 8}, false},
     };
     std::string create;
     std::vector<std::string> expected;
