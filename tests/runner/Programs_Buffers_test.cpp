@@ -814,3 +814,32 @@ TEST_F(ProgramsBuffers, RangesAtTheEndsOfTheIntegersAreClampedOrWrappedPerKind)
 }
 
 } // namespace programs_buffers
+
+namespace programs_buffers {
+
+// Unpacking grows its output block in steps until the stream ends: 100000
+// bytes packed into a few hundred come back whole. A stream cut in half,
+// and bytes that are no stream, unpack to no buffer.
+TEST_F(ProgramsBuffers, UnpackingGrowsToTheWholeStreamAndACutStreamGivesNoBuffer)
+{
+    const Expr b = Global("b"), z = Global("z"), u = Global("u"), cut = Global("cut");
+    const std::string code =
+        Store("b", Call("buffer_create", {Int(100000), Int(1), Int(1)})) + Do(Call("buffer_fill", {b, Int(0), Int(kU8), Int(7), Int(100000)})) +
+        Do(Call("buffer_poke", {b, Int(99999), Int(kU8), Int(9)})) + Store("z", Call("buffer_compress", {b, Int(0), Int(-1)})) +
+        Store("u", Call("buffer_decompress", {z})) +
+        Print("whole", {Call("buffer_get_size", {u}), Call("buffer_crc32", {u, Int(0), Int(-1)}), Call("buffer_crc32", {b, Int(0), Int(-1)})}) +
+        Store("cut", Call("buffer_create", {Int(1), Int(1), Int(1)})) +
+        Do(Call("buffer_copy", {z, Int(0), {Call("buffer_get_size", {z}).code + "push.i 2\ndiv.i.v\n"}, cut, Int(0)})) +
+        Print("cut", {Call("buffer_exists", {Call("buffer_decompress", {cut})})}) +
+        Print("noise", {Call("buffer_exists", {Call("buffer_decompress", {b})})});
+    WriteGame(folder.File("game/game.win"), {{"qnl_GlobalScript_unpack", code + "exit.i\n"}});
+    const ProgramRun run = Run(false);
+    EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    std::smatch whole;
+    ASSERT_TRUE(std::regex_search(run.output, whole, std::regex("whole (\\d+) (\\d+) (\\d+)\n"))) << run.output;
+    EXPECT_EQ(whole[1], "100000");
+    EXPECT_EQ(whole[2], whole[3]);
+    EXPECT_TRUE(LinesInOrder(run.output, {"cut 0", "noise 0"})) << run.output;
+}
+
+} // namespace programs_buffers
