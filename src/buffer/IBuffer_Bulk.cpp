@@ -27,7 +27,7 @@ Range UsedRange(const IBuffer* buffer, int32_t offset, int32_t size)
 {
     const int64_t used = buffer->m_UsedSize;
     const int64_t start = used == 0 ? 0 : std::clamp<int64_t>(offset, 0, used - 1);
-    const int64_t count = size < 0 ? used : std::min<int64_t>(size, used - start);
+    const int64_t count = std::min<int64_t>(size < 0 ? used : size, used - start);
     return {uint32_t(start), uint32_t(std::max<int64_t>(count, 0))};
 }
 

@@ -92,6 +92,23 @@ bool Hit(int32_t elementId, CollisionHitList* list)
     return true;
 }
 
+// The first cell index of a range from a float bound: raised to 0, and
+// `count` (nothing to walk) for a bound at or past the last cell or not a
+// number, so a far place never becomes an index the cells do not hold.
+int32_t FirstCell(float bound, int32_t count)
+{
+    if (!(bound < float(count))) return count;
+    return int32_t(std::max(bound, 0.0f));
+}
+
+// The last cell index of a range: at most count - 1, and -1 (nothing to
+// walk) for a bound at or before -1 or not a number.
+int32_t LastCell(float bound, int32_t count)
+{
+    if (!(bound > -1.0f)) return -1;
+    return std::min(int32_t(std::min(bound, float(count))), count - 1);
+}
+
 // The cells under a box of floats: columns outer, rows inner, while the
 // index does not pass the (float) upper bound.
 template <typename Test> bool WalkCells(const MapContext& c, float x1, float y1, float x2, float y2, Test test)
@@ -102,7 +119,7 @@ template <typename Test> bool WalkCells(const MapContext& c, float x1, float y1,
     if (r0 > r1) std::swap(r0, r1);
     if (!(c1 < float(c.map->m_width - 1))) c1 = float(c.map->m_width - 1);
     if (!(r1 < float(c.map->m_height - 1))) r1 = float(c.map->m_height - 1);
-    const int32_t firstColumn = int32_t(std::max(c0, 0.0f)), firstRow = int32_t(std::max(r0, 0.0f));
+    const int32_t firstColumn = FirstCell(c0, c.map->m_width), firstRow = FirstCell(r0, c.map->m_height);
     if (float(firstColumn) > c1) return false;
     for (int32_t column = firstColumn; float(column) <= c1; ++column) {
         for (int32_t row = firstRow; float(row) <= r1; ++row) {
@@ -215,10 +232,10 @@ bool Tilemap_InstancePlace(CInstance* instance, float x, float y, int32_t elemen
     if (prepared != Prepared::Ready) return false;
     const float* box = instance->i_bbox;
     const float mapRight = c.tileWidth * float(c.map->m_width) + c.ox, mapBottom = c.tileHeight * float(c.map->m_height) + c.oy;
-    const int32_t firstColumn = std::max(int32_t((std::max(box[BBOX_LEFT], c.ox) - c.ox) / c.tileWidth), 0);
-    const int32_t lastColumn = std::min(int32_t((std::min(box[BBOX_RIGHT], mapRight) - c.ox) / c.tileWidth), c.map->m_width - 1);
-    const int32_t firstRow = std::max(int32_t((std::max(box[BBOX_TOP], c.oy) - c.oy) / c.tileHeight), 0);
-    const int32_t lastRow = std::min(int32_t((std::min(box[BBOX_BOTTOM], mapBottom) - c.oy) / c.tileHeight), c.map->m_height - 1);
+    const int32_t firstColumn = FirstCell((std::max(box[BBOX_LEFT], c.ox) - c.ox) / c.tileWidth, c.map->m_width);
+    const int32_t lastColumn = LastCell((std::min(box[BBOX_RIGHT], mapRight) - c.ox) / c.tileWidth, c.map->m_width);
+    const int32_t firstRow = FirstCell((std::max(box[BBOX_TOP], c.oy) - c.oy) / c.tileHeight, c.map->m_height);
+    const int32_t lastRow = LastCell((std::min(box[BBOX_BOTTOM], mapBottom) - c.oy) / c.tileHeight, c.map->m_height);
     const bool masked = precise && (c.sprite->m_collisionKind == SPRITE_COLLISION_PRECISE || own->m_collisionKind == SPRITE_COLLISION_PRECISE);
     for (int32_t column = firstColumn; column <= lastColumn; ++column) {
         for (int32_t row = firstRow; row <= lastRow; ++row) {
@@ -240,7 +257,7 @@ bool Tilemap_PointPlace(float x, float y, int32_t elementId, CollisionHitList* l
     MapContext c;
     if (!PrepareOrRaise(elementId, &c, "Tilemap_PointPlace")) return false;
     const float u = (x - c.ox) / c.tileWidth, v = (y - c.oy) / c.tileHeight;
-    if (u < 0 || v < 0 || u >= float(c.map->m_width) || v >= float(c.map->m_height)) return false;
+    if (!(u >= 0 && v >= 0 && u < float(c.map->m_width) && v < float(c.map->m_height))) return false;
     const int32_t column = int32_t(u), row = int32_t(v);
     uint32_t word, tile;
     if (!SolidCell(c, column, row, &word, &tile)) return false;

@@ -271,6 +271,40 @@ TEST(BufferBulk, CopiesWrapAndClamp)
     EXPECT_EQ(grow.m_Size, 12u);
 }
 
+// The raw-block copy keeps the buffer copy's source and destination rules:
+// a wrapping side is a ring, a clamped source is cut at its end, and a
+// destination offset at or past the end refuses the copy.
+TEST(BufferBulk, RawBlockCopiesWrapOrClampEachSide)
+{
+    const uint8_t source[4] = {1, 2, 3, 4};
+    const struct {
+        const char* what;
+        int32_t srcOffset, size, destOffset;
+        bool destWrap, srcWrap;
+        int32_t end;
+        std::vector<uint8_t> dest;
+    } cases[] = {
+        {"plain", 0, 4, 1, false, false, 5, {0, 1, 2, 3, 4, 0}},
+        {"a negative size is the whole source", 2, -1, 0, false, false, 2, {3, 4, 0, 0, 0, 0}},
+        {"clipped at the destination's end", 0, 4, 4, false, false, 6, {0, 0, 0, 0, 1, 2}},
+        {"a negative destination offset is clamped", 0, 2, -3, false, false, 2, {1, 2, 0, 0, 0, 0}},
+        {"a destination offset at the end", 0, 4, 6, false, false, -1, {0, 0, 0, 0, 0, 0}},
+        {"a wrapping destination", 0, 4, 4, true, false, 2, {3, 4, 0, 0, 1, 2}},
+        {"a wrapping destination, negative offset", 0, 1, -1, true, false, 0, {0, 0, 0, 0, 0, 1}},
+        {"a wrapping source past its end", 3, 3, 0, false, true, 3, {4, 1, 2, 0, 0, 0}},
+        {"a wrapping source, negative offset", -1, 2, 0, false, true, 2, {4, 1, 0, 0, 0, 0}},
+        {"a source offset at its end", 4, 1, 0, false, true, -1, {0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> dest(6, 0);
+        EXPECT_EQ(Buffer_CopyMemoryWrapped(dest.data(), 6, source, 4, c.srcOffset, c.size, c.destOffset, c.destWrap, c.srcWrap), c.end) << c.what;
+        EXPECT_EQ(dest, c.dest) << c.what;
+    }
+    uint8_t one = 0;
+    EXPECT_EQ(Buffer_CopyMemoryWrapped(&one, 0, source, 4, 0, 1, 0, false, false), -1) << "an empty destination";
+    EXPECT_EQ(Buffer_CopyMemoryWrapped(nullptr, 6, source, 4, 0, 1, 0, false, false), -1) << "no destination";
+}
+
 TEST(BufferBulk, DigestsOverTheWholeSize)
 {
     IBuffer buffer(3, BUFFER_FIXED, 1);

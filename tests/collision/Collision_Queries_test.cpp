@@ -389,6 +389,57 @@ TEST_F(Queries, PreciseTilesTestTheMirroredAndRotatedMask)
     sprites[1].m_storedMaskCount = 0;
 }
 
+// Every precise form samples the tile through its quad: tile 1 of the
+// image is solid in its top-left quarter only, and each orientation of the
+// cell moves that quarter to one corner of the cell on screen. Each form
+// probes the middle of each quarter of the cell.
+TEST_F(Queries, EveryPreciseFormFindsTheQuarterWhereTheOrientationPutsIt)
+{
+    std::vector<uint8_t> mask(4 * 16, 0);
+    for (int row = 0; row < 8; ++row) mask[size_t(row) * 4 + 2] = 0xFF;
+    sprites[1].m_collisionKind = 1;
+    sprites[1].m_storedMasks = mask.data();
+    sprites[1].m_storedMaskCount = 1;
+    sprites[1].m_storedMaskBox = sprites[1].m_bbox;
+    CLayerTilemapElement* map = TileMap(1, 1, 32, 48);
+    // The cell spans x 32..48 and y 48..64; the quarters' middles.
+    const struct {
+        const char* name;
+        float x, y;
+    } kQuarters[] = {{"top left", 36, 52}, {"top right", 44, 52}, {"bottom left", 36, 60}, {"bottom right", 44, 60}};
+    const struct {
+        const char* what;
+        uint32_t orientation;
+        int solidQuarter;
+    } cases[] = {
+        {"plain", 0, 0},
+        {"mirrored", TILE_MIRROR, 1},
+        {"flipped", TILE_FLIP, 2},
+        {"mirrored and flipped", TILE_MIRROR | TILE_FLIP, 3},
+        {"rotated", TILE_ROTATE, 1},
+        {"mirrored and rotated", TILE_MIRROR | TILE_ROTATE, 3},
+        {"flipped and rotated", TILE_FLIP | TILE_ROTATE, 0},
+    };
+    CInstance* probe = Box(kMover, 0, 0);
+    probe->i_imagescalex = probe->i_imagescaley = 0.125f;
+    for (const auto& c : cases) {
+        SetCell(map, 0, 0, 1 | c.orientation);
+        for (int q = 0; q < 4; ++q) {
+            const float x = kQuarters[q].x, y = kQuarters[q].y;
+            const bool solid = q == c.solidQuarter;
+            const std::string where = std::string(c.what) + ", " + kQuarters[q].name;
+            EXPECT_EQ(Tilemap_PointPlace(x, y, map->m_id, nullptr), solid) << "point " << where;
+            EXPECT_EQ(Tilemap_CollisionRect(x - 1, y - 1, x + 1, y + 1, map->m_id, nullptr, true), solid) << "rectangle " << where;
+            EXPECT_EQ(Tilemap_CollisionEllipse(x - 1, y - 1, x + 1, y + 1, map->m_id, nullptr, true), solid) << "ellipse " << where;
+            EXPECT_EQ(Tilemap_CollisionLine(x - 1, y, x + 1, y, map->m_id, nullptr, true), solid) << "line " << where;
+            EXPECT_EQ(Tilemap_CollisionLine(x, y - 1, x, y + 1, map->m_id, nullptr, true), solid) << "vertical line " << where;
+            EXPECT_EQ(Tilemap_InstancePlace(probe, x - 1, y - 1, map->m_id, nullptr, true), solid) << "instance " << where;
+        }
+    }
+    sprites[1].m_storedMasks = nullptr;
+    sprites[1].m_storedMaskCount = 0;
+}
+
 TEST_F(Queries, AMissingTileSetRaisesItsErrorAfterPuttingTheInstanceBack)
 {
     CLayerTilemapElement* map = TileMap(2, 2);

@@ -672,3 +672,174 @@ TEST_F(ProgramsBuffers, ABufferIndexPastTheTableIsAReferenceErrorAndAnEmptySlotT
 }
 
 } // namespace programs_buffers
+
+namespace programs_buffers {
+
+// A range of the used bytes "ABCDEFGHIJ" and what it holds.
+struct UsedRangeCase {
+    double offset;
+    double size;
+    const char* bytes;
+    const char* base64;
+};
+
+// Saving, base64 and compression read a range of the used bytes: the
+// offset clamped into them, a negative size meaning all that follows the
+// offset, a size clipped to what is left. The buffer is exactly as large
+// as its used bytes, so a range reaching past them reads past the block.
+TEST_F(ProgramsBuffers, RangesOfTheUsedBytesStopAtTheirEnd)
+{
+    const UsedRangeCase kCases[] = {
+        {0, -1, "ABCDEFGHIJ", "QUJDREVGR0hJSg=="},
+        {4, -1, "EFGHIJ", "RUZHSElK"},
+        {3, -7, "DEFGHIJ", "REVGR0hJSg=="},
+        {25, -1, "J", "Sg=="},
+        {4, 3, "EFG", "RUZH"},
+        {-5, 3, "ABC", "QUJD"},
+        {8, 100, "IJ", "SUo="},
+        {0, 0, "", ""},
+        {2147483647.0, 2147483647.0, "J", "Sg=="},
+        {-2147483648.0, -1, "ABCDEFGHIJ", "QUJDREVGR0hJSg=="},
+    };
+    const Expr b = Global("b");
+    std::string code = Store("b", Call("buffer_create", {Int(10), Int(0), Int(1)})) + Do(Call("buffer_write", {b, Int(kText), Str("ABCDEFGHIJ")}));
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const UsedRangeCase& c = kCases[i];
+        const std::string n = std::to_string(i);
+        code += Do(Call("buffer_save_ext", {b, Str("range" + n + ".bin"), Real(c.offset), Real(c.size)}));
+        code += Print("b" + n, {Call("buffer_base64_encode", {b, Real(c.offset), Real(c.size)})});
+        expected.push_back("b" + n + " " + c.base64);
+        if (*c.bytes == '\0') continue;
+        const Expr packed = Call("buffer_compress", {b, Real(c.offset), Real(c.size)});
+        code += Print("z" + n, {Call("buffer_base64_encode", {Call("buffer_decompress", {packed}), Int(0), Int(-1)})});
+        expected.push_back("z" + n + " " + c.base64);
+    }
+    WriteGame(folder.File("game/game.win"), {{"qnl_GlobalScript_ranges", code + "exit.i\n"}});
+    const ProgramRun run = Run(false);
+    EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        std::ifstream saved(SaveArea() + "range" + std::to_string(i) + ".bin", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), kCases[i].bytes) << "case " << i;
+    }
+}
+
+} // namespace programs_buffers
+
+namespace programs_buffers {
+
+// One range operation on a fresh buffer and what the script then sees.
+struct HostileRange {
+    const char* label;
+    int kind;       // of the fresh buffer "t": 0 fixed, 1 grow, 2 wrap
+    int size;       // its size
+    bool filled;    // holding "abcdefgh" (a size of 8) or nothing
+    Expr operation; // on t; its value is printed unless `shown` is
+    bool printUsed; // print the base64 of t's used bytes instead
+    const char* shown;
+};
+
+// Offsets and sizes at the ends of the 32-bit range, negative and past the
+// end, for the digests, copies, fills, partial loads and decodes of every
+// kind of buffer: each is clamped or wrapped as its kind says, and nothing
+// is touched outside the buffers. "src.bin" in the save area holds
+// "abcdefgh"; "w" is a full wrap buffer and "f" a full fixed one.
+TEST_F(ProgramsBuffers, RangesAtTheEndsOfTheIntegersAreClampedOrWrappedPerKind)
+{
+    const Expr t = Global("t"), f = Global("f"), w = Global("w");
+    const Expr kMin = Real(-2147483648.0), kMax = Real(2147483647.0);
+    const auto crc = [&](const Expr& b, const Expr& offset, const Expr& size) { return Call("buffer_crc32", {b, offset, size}); };
+    const auto copyInto = [&](const Expr& from, const Expr& offset, const Expr& size, const Expr& destOffset) {
+        return Call("buffer_copy", {from, offset, size, t, destOffset});
+    };
+    const auto fill = [&](const Expr& offset, const Expr& size) { return Call("buffer_fill", {t, offset, Int(kU8), Int(120), size}); };
+    const auto load = [&](const Expr& from, const Expr& size, const Expr& to) { return Call("buffer_load_partial", {t, Str("src.bin"), from, size, to}); };
+    const HostileRange kCases[] = {
+        {"crc fixed 0 3", 0, 8, true, crc(t, Int(0), Int(3)), false, "3403398717"},
+        {"crc fixed min 3", 0, 8, true, crc(t, kMin, Int(3)), false, "3403398717"},
+        {"crc fixed max 3", 0, 8, true, crc(t, kMax, Int(3)), false, "1855256856"},
+        {"crc wrap min 3", 2, 8, true, crc(t, kMin, Int(3)), false, "3403398717"},
+        {"crc wrap max 3", 2, 8, true, crc(t, kMax, Int(3)), false, "2569070311"},
+        {"crc wrap round the end", 2, 8, true, crc(t, Int(7), Int(9)), false, "897596884"},
+        {"md5 fixed max 0", 0, 8, true, Call("buffer_md5", {t, kMax, Int(0)}), false, "d41d8cd98f00b204e9800998ecf8427e"},
+        {"sha1 grow negative", 1, 8, true, Call("buffer_sha1", {t, Int(-5), Int(-7)}), false, "425af12a0743502b322e93a015bcf868e324d56a"},
+        {"copy from a wrap round its end", 0, 8, false, copyInto(w, Int(6), Int(4), Int(0)), true, "Z2hhYg=="},
+        {"copy into grow past the largest size", 1, 1, false, copyInto(f, Int(0), Int(8), Real(2147483640.0)), true, ""},
+        {"copy min min", 0, 8, false, copyInto(f, kMin, kMax, kMin), true, "YWJjZGVmZ2g="},
+        {"copy into wrap at a negative offset", 2, 8, false, copyInto(f, Int(2), Int(-1), Real(-2147483647.0)), true, "AGNkZWZnaA=="},
+        {"copy from past the used bytes", 0, 8, false, copyInto(f, kMax, Int(1), Int(0)), true, ""},
+        {"fill wrap max", 2, 8, true, fill(kMax, Int(3)), true, "eHhjZGVmZ3g="},
+        {"fill wrap min", 2, 8, true, fill(kMin, Int(2)), true, "eHhjZGVmZ2g="},
+        {"fill fixed negative offset", 0, 8, true, fill(Int(-1), Int(3)), true, "YWJjZGVmZ2g="},
+        {"fill fixed max size", 0, 8, true, fill(Int(6), kMax), true, "YWJjZGVmeHg="},
+        {"fill fixed max offset", 0, 8, true, fill(kMax, Int(3)), true, "YWJjZGVmZ2g="},
+        {"load fixed min max max", 0, 8, false, load(kMin, kMax, kMax), true, ""},
+        {"load fixed clipped", 0, 8, false, load(Int(5), Int(-1), Int(6)), true, "AAAAAAAAZmc="},
+        {"load grow past the largest size", 1, 1, false, load(Int(0), kMax, kMax), true, ""},
+        {"load grow grows", 1, 1, false, load(Int(6), Int(2), Int(3)), true, "AAAAZ2g="},
+        {"load wrap negative", 2, 8, false, load(Int(0), Int(-1), Real(-2147483647.0)), true, "YWJjZGVmZ2g="},
+        {"load wrap max", 2, 8, false, load(Int(0), Int(-1), Real(2147483645.0)), true, "ZGVmZ2hhYmM="},
+        // The same file, named as a web address and as a path.
+        {"load a web address", 0, 8, false, Call("buffer_load_partial", {t, Str("https://src.bin"), Int(0), Int(-1), Int(0)}), true, ""},
+        {"load a plain web address", 0, 8, false, Call("buffer_load_partial", {t, Str("http://src.bin"), Int(0), Int(-1), Int(0)}), true, ""},
+        {"load the path", 0, 8, false, Call("buffer_load_partial", {t, Str("https:/src.bin"), Int(0), Int(-1), Int(0)}), true, "YWJjZGVmZ2g="},
+        {"decode fixed max", 0, 8, false, Call("buffer_base64_decode_ext", {t, Str("YWJj"), kMax}), true, ""},
+        {"decode wrap max", 2, 8, false, Call("buffer_base64_decode_ext", {t, Str("YWJj"), kMax}), true, "YmMAAAAAAGE="},
+        {"decode grow past the largest size", 1, 1, false, Call("buffer_base64_decode_ext", {t, Str("YWJj"), kMax}), true, ""},
+    };
+    const auto full = [&](int kind) { return Call("buffer_create", {Int(8), Int(kind), Int(1)}); };
+    std::string code = Store("f", full(0)) + Do(Call("buffer_write", {f, Int(kText), Str("abcdefgh")})) + Store("w", full(2)) +
+                       Do(Call("buffer_write", {w, Int(kText), Str("abcdefgh")})) + Do(Call("buffer_save", {f, Str("src.bin")}));
+    std::vector<std::string> expected;
+    for (const HostileRange& c : kCases) {
+        code += Store("t", Call("buffer_create", {Int(c.size), Int(c.kind), Int(1)}));
+        if (c.filled) code += Do(Call("buffer_write", {t, Int(kText), Str("abcdefgh")}));
+        if (c.printUsed) {
+            code += Do(c.operation) + Print(c.label, {Call("buffer_base64_encode", {t, Int(0), Int(-1)})});
+        } else {
+            code += Print(c.label, {c.operation});
+        }
+        code += Do(Call("buffer_delete", {t}));
+        expected.push_back(std::string(c.label) + " " + c.shown);
+    }
+    for (const char* scheme : {"https:", "http:"}) {
+        fs::create_directories(SaveArea() + scheme);
+        std::ofstream(SaveArea() + scheme + "/src.bin", std::ios::binary) << "abcdefgh";
+    }
+    WriteGame(folder.File("game/game.win"), {{"qnl_GlobalScript_hostile", code + "exit.i\n"}});
+    const ProgramRun run = Run(false);
+    EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
+}
+
+} // namespace programs_buffers
+
+namespace programs_buffers {
+
+// Unpacking grows its output block in steps until the stream ends: 100000
+// bytes packed into a few hundred come back whole. A stream cut in half,
+// and bytes that are no stream, unpack to no buffer.
+TEST_F(ProgramsBuffers, UnpackingGrowsToTheWholeStreamAndACutStreamGivesNoBuffer)
+{
+    const Expr b = Global("b"), z = Global("z"), u = Global("u"), cut = Global("cut");
+    const std::string code =
+        Store("b", Call("buffer_create", {Int(100000), Int(1), Int(1)})) + Do(Call("buffer_fill", {b, Int(0), Int(kU8), Int(7), Int(100000)})) +
+        Do(Call("buffer_poke", {b, Int(99999), Int(kU8), Int(9)})) + Store("z", Call("buffer_compress", {b, Int(0), Int(-1)})) +
+        Store("u", Call("buffer_decompress", {z})) +
+        Print("whole", {Call("buffer_get_size", {u}), Call("buffer_crc32", {u, Int(0), Int(-1)}), Call("buffer_crc32", {b, Int(0), Int(-1)})}) +
+        Store("cut", Call("buffer_create", {Int(1), Int(1), Int(1)})) +
+        Do(Call("buffer_copy", {z, Int(0), {Call("buffer_get_size", {z}).code + "push.i 2\ndiv.i.v\n"}, cut, Int(0)})) +
+        Print("cut", {Call("buffer_exists", {Call("buffer_decompress", {cut})})}) +
+        Print("noise", {Call("buffer_exists", {Call("buffer_decompress", {b})})});
+    WriteGame(folder.File("game/game.win"), {{"qnl_GlobalScript_unpack", code + "exit.i\n"}});
+    const ProgramRun run = Run(false);
+    EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    std::smatch whole;
+    ASSERT_TRUE(std::regex_search(run.output, whole, std::regex("whole (\\d+) (\\d+) (\\d+)\n"))) << run.output;
+    EXPECT_EQ(whole[1], "100000");
+    EXPECT_EQ(whole[2], whole[3]);
+    EXPECT_TRUE(LinesInOrder(run.output, {"cut 0", "noise 0"})) << run.output;
+}
+
+} // namespace programs_buffers

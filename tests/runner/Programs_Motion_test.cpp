@@ -18,6 +18,7 @@
 #include "datafile/Paths.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
+#include "runner/TileGame.h"
 
 namespace programs_motion {
 
@@ -40,38 +41,6 @@ std::string PrintLine(const std::vector<Expr>& values)
     return code;
 }
 
-// One raw run of the packed cell format: a count byte, then the words.
-std::vector<uint8_t> PackedCells(const std::vector<uint32_t>& cells)
-{
-    std::vector<uint8_t> packed = {uint8_t(cells.size())};
-    for (uint32_t cell : cells) {
-        for (int b = 0; b < 4; ++b) packed.push_back(uint8_t(cell >> (8 * b)));
-    }
-    return packed;
-}
-
-void AddSprites(datafile::DataFile& file)
-{
-    datafile::PageEntryRecord frame;
-    frame.sourceWidth = frame.sourceHeight = kTileSize;
-    frame.targetWidth = frame.targetHeight = kTileSize;
-    frame.boundingWidth = frame.boundingHeight = kTileSize;
-    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame});
-    datafile::TexturePages_AddChunk(file, {{0, 0, EncodeFlatPng(kTileSize, kTileSize, 0xFF0000FFu), kTileSize, kTileSize, 0}});
-    // Rectangle collision: boxes decide, with the pixel-centre rule.
-    datafile::SpriteRecord box;
-    box.name = "spr_box";
-    box.width = box.height = kTileSize;
-    box.bboxRight = box.bboxBottom = kTileSize - 1;
-    box.collisionKind = 0;
-    box.frames = {0};
-    datafile::SpriteRecord tiles = box;
-    tiles.name = "spr_tiles";
-    tiles.width = 2 * kTileSize;
-    tiles.bboxRight = 2 * kTileSize - 1;
-    datafile::Sprites_AddChunk(file, {box, tiles}, entries);
-}
-
 // Objects: 0 mover, 1 wall, 2 a follower of path 0 (slot 1 is a gap).
 void WriteGame(const std::string& path)
 {
@@ -79,7 +48,8 @@ void WriteGame(const std::string& path)
     datafile::GeneralChunk general;
     general.roomOrder = {0};
     AddMinimalGame(file, general);
-    AddSprites(file);
+    // Rectangle collision: boxes decide, with the pixel-centre rule.
+    AddTileSprites(file, kTileSize, BoxAndTileSprites(kTileSize));
     datafile::TileSetRecord tileset;
     tileset.tileWidth = tileset.tileHeight = kTileSize;
     tileset.tileCount = 2;
