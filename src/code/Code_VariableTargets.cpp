@@ -225,12 +225,6 @@ bool Variable_ManagedWriteRefused(ZBObjectBase* object, int32_t slot, const RVal
     return IsManagedInstance(object) && !ManagedWriteAllowed(static_cast<CInstance*>(object), slot, value);
 }
 
-bool Variable_SetOnObjectChecked(ZBObjectBase* object, int32_t slot, int32_t arrayIndex, const RValue* value)
-{
-    if (Variable_ManagedWriteRefused(object, slot, value)) return true;
-    return Variable_SetOnObject(object, slot, arrayIndex, value);
-}
-
 bool Variable_SetOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, const RValue* value)
 {
     if (target == TARGET_ALL) {
@@ -240,7 +234,7 @@ bool Variable_SetOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, cons
         for (CInstance* i = g_RunRoom->m_Active.m_first; i != nullptr; i = i->m_roomNext) {
             if (!IsActive(i)) continue;
             found = true;
-            result = Variable_SetOnObjectChecked(i, slot, arrayIndex, value);
+            result = Variable_SetOnObject(i, slot, arrayIndex, value);
         }
         if (!found) RaiseScriptError("Unable to find any instance for object index '%d'", target);
         return found && result;
@@ -253,7 +247,7 @@ bool Variable_SetOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, cons
             if (fromDeferred) found = true;
             if (IsActive(instance)) {
                 found = true;
-                result = Variable_SetOnObjectChecked(instance, slot, arrayIndex, value);
+                result = Variable_SetOnObject(instance, slot, arrayIndex, value);
             }
             return true;
         });
@@ -265,13 +259,13 @@ bool Variable_SetOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, cons
         RaiseScriptError("Unable to find any instance for object index '%d'", target);
         return false;
     }
-    return Variable_SetOnObjectChecked(instance, slot, arrayIndex, value);
+    return Variable_SetOnObject(instance, slot, arrayIndex, value);
 }
 
 bool Variable_SetByValue(const RValue* target, int32_t slot, int32_t arrayIndex, const RValue* value)
 {
     const uint32_t kind = Value_Kind(target);
-    if (kind == VALUE_OBJECT) return Variable_SetOnObjectChecked(target->obj, slot, arrayIndex, value);
+    if (kind == VALUE_OBJECT) return Variable_SetOnObject(target->obj, slot, arrayIndex, value);
     if (!Value_IsNumericKind(kind) && kind != VALUE_REF) return false;
     return Variable_SetOnTarget(Value_ToInt32(target), slot, arrayIndex, value);
 }

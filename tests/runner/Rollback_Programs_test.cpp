@@ -286,12 +286,15 @@ TEST_F(RollbackProgram, ManagedObjectsAreReadOnlyInDrawEventsAndPlayersMustBeMan
     };
     // The draw event writes a managed variable through the player object's
     // index, through self (a number already there: the bytecode's direct
-    // store), a built-in variable of self, and through other.
+    // store), a built-in variable of self, through other, and by name
+    // through the variable built-ins.
     const std::string drawStores[] = {
         Int(5).code + "pop.v.v $drift$ {imm=1 noindex}\n",
         SetSelf("drift", Int(5)),
         SetSelf("x", Int(5)),
         Int(5).code + "pop.v.v $drift$ {imm=-2 noindex}\n",
+        Do(Call("variable_instance_set", {kSelf, Str("drift"), Int(5)})),
+        Do(Call("variable_instance_set", {kSelf, Str("x"), Int(5)})),
     };
     std::vector<Case> cases;
     for (const std::string& store : drawStores) {
