@@ -72,6 +72,11 @@ TEST(InterpretedProgram, UncaughtErrorsNameTheSourceLineOfTheDebugInformation)
          "a = 1;\n#line scr_math 40\nb = 7 / 0;",
          {{0, 25}},
          Report("scr_math", "scr_math (line 41) - b = 7 \\/ 0;", "41.0")},
+        // A number no line can have makes no directive: the lines count on.
+        {"a #line number past the largest line is no directive",
+         "a = 1;\n#line scr_math 99999999999\nb = 7 / 0;",
+         {{0, 34}},
+         Report("qnl_GlobalScript_divide", "qnl_GlobalScript_divide (line 3) - b = 7 \\/ 0;", "3.0")},
     };
     for (const auto& c : cases) {
         TempFolder folder;

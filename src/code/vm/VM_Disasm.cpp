@@ -96,7 +96,11 @@ bool ReadLineDirective(const char* p, const char** name, int32_t* number)
     while (*p == ' ' || *p == '\t') ++p;
     if (nameLength == 0 || *p < '0' || *p > '9') return false;
     int32_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        // A number no line can have makes no directive.
+        if (value > (INT32_MAX - (*p - '0')) / 10) return false;
+        value = value * 10 + (*p - '0');
+    }
     char* copy = static_cast<char*>(MEM_ALLOC(nameLength + 1));
     std::memcpy(copy, nameStart, nameLength);
     *name = copy;
