@@ -373,3 +373,55 @@ TEST(InstanceTargetsProgram, AnAddedInstanceRecordRunsNoCreationCode)
 }
 
 } // namespace programs_instance_targets
+
+namespace programs_instance_targets {
+
+// ---- variables read and written on their targets ---------------------------------------
+
+// The variable hp of the instance a value names (an instance, or a number
+// taken as the target of the access), and the store into it.
+Expr HpOf(const Expr& instance) { return {instance.code + "push.v $hp$ {imm=-9 noindex}\n"}; }
+std::string SetHpOf(const Expr& instance, const Expr& value) { return instance.code + value.code + "pop.v.v $hp$ {imm=-9 noindex}\n"; }
+std::string SetHpTo(int target, const Expr& value) { return value.code + "pop.v.v $hp$ {imm=" + std::to_string(target) + " noindex}\n"; }
+
+// Three pawns (object 1, ids 100002 to 100004, after the destroyed one at
+// 100001) beside "obj" (100000); object 2, "empty", has no instance. Each
+// row's code runs in a try that prints the row's label with "none" or the
+// message of the error the code raised, then what the row reads.
+TEST(InstanceTargetsProgram, VariablesAreWrittenAndReadOnTheInstancesTheirTargetNames)
+{
+    const Expr p1 = Global("p1"), p2 = Global("p2"), p3 = Global("p3");
+    const std::vector<Expr> everyHp = {HpOf(Int(100000)), HpOf(p1), HpOf(p2), HpOf(p3)};
+    const struct {
+        const char* label;
+        std::string code;
+        std::vector<Expr> read;
+        const char* printed;
+    } rows[] = {
+        {"index", SetHpTo(1, Int(5)), everyHp, "index none\nindex 0 5 5 5"},
+        {"first", SetHpOf(p1, Int(6)) + SetHpOf(p2, Int(7)), {Expr{"push.v $hp$ {imm=1 noindex}\n"}}, "first none\nfirst 6"},
+        {"passed over", Do(Call("instance_deactivate_object", {p1})), {Expr{"push.v $hp$ {imm=1 noindex}\n"}}, "passed over none\npassed over 7"},
+        // All active instances: the deactivated pawn keeps its value.
+        {"all", SetHpOf(Int(-3), Int(8)) + Do(Call("instance_activate_object", {p1})), everyHp, "all none\nall 8 6 8 8"},
+        {"id", SetHpOf(Int(100003), Int(9)), {HpOf(p2)}, "id none\nid 9"},
+        {"none of the index", SetHpTo(2, Int(1)), {}, "none of the index Unable to find any instance for object index '2' name 'empty'"},
+        {"no such object", SetHpTo(77, Int(1)), {}, "no such object Unable to find any instance for object index '77' name '(null)'"},
+        {"no such id", SetHpOf(Int(100050), Int(1)), {}, "no such id Unable to find any instance for object index '100050'"},
+        {"destroyed", SetHpOf(Global("dead"), Int(1)), {}, "destroyed Unable to find any instance for object index '100001'"},
+        // An unset global named like a built-in function reads as that
+        // function through the generic read (push.g reads the slot alone).
+        {"built-in", "", {Call("typeof", {Expr{"push.v $show_debug_message$ {imm=-5 noindex}\n"}})}, "built-in none\nbuilt-in method"},
+    };
+    std::string code = Store("dead", Call("instance_create_depth", {Int(20), Int(20), Int(0), Int(1)})) + Do(Call("instance_destroy", {Global("dead")})) +
+                       SetHpTo(-1, Int(0));
+    for (const char* name : {"p1", "p2", "p3"}) code += Store(name, Call("instance_create_depth", {Int(0), Int(0), Int(0), Int(1)}));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        code = PrintCaughtMessage(code, rows[i].code, rows[i].label, "end" + std::to_string(i));
+        if (!rows[i].read.empty()) code += Print(rows[i].label, rows[i].read);
+    }
+    const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"pawn", -1}, {"empty", -1}}, 0, 1, "", false});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (const auto& row : rows) EXPECT_NE(run.output.find(std::string(row.printed) + "\n"), std::string::npos) << row.label << "\n" << run.output;
+}
+
+} // namespace programs_instance_targets
