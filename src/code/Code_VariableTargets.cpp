@@ -11,6 +11,7 @@
 #include "code/Code_Variable.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
+#include "code/vm/VM_Exec.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "object/Object_Lists.h"
@@ -65,6 +66,14 @@ const char* ObjectNameOrNull(int32_t index)
     return object != nullptr && object->m_name != nullptr ? object->m_name : "(null)";
 }
 
+// Self in a report: the id of the instance whose code the interpreter runs.
+int32_t ReportedTarget(int32_t target)
+{
+    if (target != TARGET_SELF || g_VMContext == nullptr || g_VMContext->self == nullptr) return target;
+    const ZBObjectBase* self = g_VMContext->self;
+    return self->m_kind == OBJECT_KIND_INSTANCE ? static_cast<const CInstance*>(self)->i_id : target;
+}
+
 void SetUndefined(RValue* out)
 {
     out->payload = 0;
@@ -111,7 +120,7 @@ void Variable_ReportGetFailure(int32_t target, int32_t slot, int32_t arrayIndex)
     } else if (g_IndexError.instanceMissing) {
         RaiseScriptError("Unable to find any instance for object index '%d' name '%s'", target, ObjectNameOrNull(target));
     } else {
-        RaiseScriptError("Variable Get %d (%d, %d)", target, slot, arrayIndex);
+        RaiseScriptError("Variable Get %d (%d, %d)", ReportedTarget(target), slot, arrayIndex);
     }
 }
 

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "code/Code_Main.h"
 #include "code/Code_Prototypes.h"
+#include "code/vm/VM_Exec.h"
 #include "common/ScriptErrorCapture.h"
 #include "VariableWorld.h"
 
@@ -74,6 +76,18 @@ TEST_F(VariableTargets, CheckedReadErrors)
     EXPECT_EQ(CheckedReadError(TARGET_SELF, hp, ARRAY_INDEX_NONE), get);
     EXPECT_EQ(CheckedReadError(-7, hp, 3), getAll);
     EXPECT_EQ(CheckedReadError(TARGET_NOONE, hp, ARRAY_INDEX_NONE), "");
+
+    // While the interpreter runs, self is named by the id of its instance.
+    CCode code(0, 0);
+    VMContext running{};
+    running.self = base;
+    running.code = &code;
+    g_VMContext = &running;
+    char getSelf[64];
+    std::snprintf(getSelf, sizeof getSelf, "Variable Get %d (%d, -2147483648)", base->i_id, hp);
+    EXPECT_EQ(CheckedReadError(TARGET_SELF, hp, ARRAY_INDEX_NONE), getSelf);
+    EXPECT_EQ(CheckedReadError(-7, hp, 3), getAll);
+    g_VMContext = nullptr;
 }
 
 TEST_F(VariableTargets, AMissingInstanceIdReadsAsUndefinedWithoutError)
