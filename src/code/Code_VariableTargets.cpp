@@ -158,7 +158,7 @@ bool Variable_GetByValueChecked(const RValue* value, int32_t slot, int32_t array
     if (kind != VALUE_OBJECT) {
         int32_t target;
         if (kind == VALUE_INT32 || kind == VALUE_REF) target = value->i32;
-        else if (kind == VALUE_REAL) target = int32_t(value->real);
+        else if (kind == VALUE_REAL) target = Real_TruncInt32(value->real); // a real past int32 names no target
         else target = Value_ToInt32(value);
         return Variable_GetOnTargetChecked(target, slot, arrayIndex, out, forWrite, grow);
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -141,6 +142,14 @@ TEST_F(VariableTargets, ReadsByValue)
     Value_InitUnset(&out);
     EXPECT_TRUE(Variable_GetByValue(&selfTarget, hp, ARRAY_INDEX_NONE, &out, base, nullptr)) << "-1 names self's id";
     EXPECT_EQ(out.real, 2.0);
+
+    // A real is truncated to the target; one past every target names none.
+    for (double far : {1e10, -1e10, std::nan("")}) {
+        RValue target = Real(far);
+        char get[64];
+        std::snprintf(get, sizeof get, "Variable Get -2147483648 (%d, -2147483648)", hp);
+        EXPECT_EQ(ScriptError_Capture([&] { Variable_GetByValueChecked(&target, hp, ARRAY_INDEX_NONE, &out, false, false); }), get) << far;
+    }
 
     RValue point;
     Value_NewStruct(&point);
