@@ -385,7 +385,8 @@ std::string SetHpOf(const Expr& instance, const Expr& value) { return instance.c
 std::string SetHpTo(int target, const Expr& value) { return value.code + "pop.v.v $hp$ {imm=" + std::to_string(target) + " noindex}\n"; }
 
 // Three pawns (object 1, ids 100002 to 100004, after the destroyed one at
-// 100001) beside "obj" (100000); object 2, "empty", has no instance. Each
+// 100001) beside "obj" (100000); object 2, "empty", has no instance until
+// the last row changes a pawn into one. Each
 // row's code runs in a try that prints the row's label with "none" or the
 // message of the error the code raised, then what the row reads.
 TEST(InstanceTargetsProgram, VariablesAreWrittenAndReadOnTheInstancesTheirTargetNames)
@@ -408,9 +409,17 @@ TEST(InstanceTargetsProgram, VariablesAreWrittenAndReadOnTheInstancesTheirTarget
         {"no such object", SetHpTo(77, Int(1)), {}, "no such object Unable to find any instance for object index '77' name '(null)'"},
         {"no such id", SetHpOf(Int(100050), Int(1)), {}, "no such id Unable to find any instance for object index '100050'"},
         {"destroyed", SetHpOf(Global("dead"), Int(1)), {}, "destroyed Unable to find any instance for object index '100001'"},
+        // Built-in variables by name go through their setters.
+        {"setter", Do(Call("variable_instance_set", {Int(-1), Str("x"), Real(2.5)})), {Expr{"push.v $x$ {imm=-1 noindex}\n"}}, "setter none\nsetter 2.50"},
+        {"read-only", Do(Call("variable_instance_set", {Int(-1), Str("id"), Int(5)})), {}, "read-only unable to set built in variable id\n"},
         // An unset global named like a built-in function reads as that
         // function through the generic read (push.g reads the slot alone).
         {"built-in", "", {Call("typeof", {Expr{"push.v $show_debug_message$ {imm=-5 noindex}\n"}})}, "built-in none\nbuilt-in method"},
+        // A pawn changed into "empty" in this step is one of its instances.
+        {"changed",
+         p3.code + "push.i -9\npushenv wend\nwbody: " + Do(Call("instance_change", {Int(2), Bool(false)})) + "wend: popenv wbody\n" + SetHpTo(2, Int(4)),
+         {HpOf(p3), Expr{"push.v $hp$ {imm=2 noindex}\n"}},
+         "changed none\nchanged 4 4"},
     };
     std::string code = Store("dead", Call("instance_create_depth", {Int(20), Int(20), Int(0), Int(1)})) + Do(Call("instance_destroy", {Global("dead")})) +
                        SetHpTo(-1, Int(0));
@@ -419,7 +428,7 @@ TEST(InstanceTargetsProgram, VariablesAreWrittenAndReadOnTheInstancesTheirTarget
         code = PrintCaughtMessage(code, rows[i].code, rows[i].label, "end" + std::to_string(i));
         if (!rows[i].read.empty()) code += Print(rows[i].label, rows[i].read);
     }
-    const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"pawn", -1}, {"empty", -1}}, 0, 1, "", false});
+    const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"pawn", -1}, {"empty", -1}}, kInstanceChangeAllowed, 1, "", false});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const auto& row : rows) EXPECT_NE(run.output.find(std::string(row.printed) + "\n"), std::string::npos) << row.label << "\n" << run.output;
 }

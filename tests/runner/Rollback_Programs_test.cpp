@@ -322,6 +322,9 @@ TEST_F(RollbackProgram, ManagedObjectsAreReadOnlyInDrawEventsAndPlayersMustBeMan
     changing.playerDraw = Do(Call("instance_change", {Int(0), Bool(false)})) + "exit.i\n";
     cases.push_back({changing, "Unable to change managed object: Managed object can't be changed during the draw event"});
     cases.push_back({unmanaged, "Player objects must be managed when running multiplayer games."});
+    // A managed instance may hold no reference to the unmanaged controller.
+    RollbackGameSetup referring{CreateGame({Int(1)}), EndAtFrame(5), SetSelf("target", Call("instance_find", {Int(0), Int(0)})) + "exit.i\n"};
+    cases.push_back({referring, "Writing reference to unmanaged object 'ctl' to variable 'target' in managed object 'player'."});
     for (const Case& c : cases) {
         const ProgramRun run = Run(c.setup);
         EXPECT_EQ(run.exitCode, 1) << c.message << "\n" << run.output;
