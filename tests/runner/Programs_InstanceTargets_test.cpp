@@ -386,9 +386,9 @@ std::string SetHpTo(int target, const Expr& value) { return value.code + "pop.v.
 
 // Three pawns (object 1, ids 100002 to 100004, after the destroyed one at
 // 100001) beside "obj" (100000); object 2, "empty", has no instance until
-// the last row changes a pawn into one. Each
-// row's code runs in a try that prints the row's label with "none" or the
-// message of the error the code raised, then what the row reads.
+// the last row changes a pawn into one. Each row's code runs in a try that
+// prints the row's label with "none" or the message of the error the code
+// raised, then what the row reads.
 TEST(InstanceTargetsProgram, VariablesAreWrittenAndReadOnTheInstancesTheirTargetNames)
 {
     const Expr p1 = Global("p1"), p2 = Global("p2"), p3 = Global("p3");
