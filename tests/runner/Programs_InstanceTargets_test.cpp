@@ -10,6 +10,7 @@
 #include "datafile/General.h"
 #include "common/AssembledCode.h"
 #include "runner/GameFixture.h"
+#include "runner/ScriptMembers.h"
 #include "runner/ScriptPrint.h"
 #include "runner/ScriptTry.h"
 #include "runner/ThrowingGame.h"
@@ -398,6 +399,7 @@ TEST(InstanceTargetsProgram, VariablesAreWrittenAndReadOnTheInstancesTheirTarget
         std::string code;
         std::vector<Expr> read;
         const char* printed;
+        bool wholeLine = true; // else the line starts so
     } rows[] = {
         {"index", SetHpTo(1, Int(5)), everyHp, "index none\nindex 0 5 5 5"},
         {"first", SetHpOf(p1, Int(6)) + SetHpOf(p2, Int(7)), {Expr{"push.v $hp$ {imm=1 noindex}\n"}}, "first none\nfirst 6"},
@@ -415,6 +417,13 @@ TEST(InstanceTargetsProgram, VariablesAreWrittenAndReadOnTheInstancesTheirTarget
         // An unset global named like a built-in function reads as that
         // function through the generic read (push.g reads the slot alone).
         {"built-in", "", {Call("typeof", {Expr{"push.v $show_debug_message$ {imm=-5 noindex}\n"}})}, "built-in none\nbuilt-in method"},
+        // A struct and the elements of an array member.
+        {"struct", Store("s", Call("@@NewQNLObject@@", {})) + Do(SetMember(Global("s"), "hp", Int(3))), {Member(Global("s"), "hp")}, "struct none\nstruct 3"},
+        {"element", Do(SetElement(Global("s"), "list", 2, Int(7))), {Element(Global("s"), "list", 2), Element(Global("s"), "list", 0)}, "element none\nelement 7 0"},
+        {"past the end", Do(Element(Global("s"), "list", 5)), {}, "past the end Push :: Execution Error - Variable Index [5] out of range [3] - -9.list(", false},
+        // Noone holds no variables, named in the code or by a number.
+        {"noone", SetHpTo(-4, Int(1)), {}, "noone Pop :: Execution Error - Variable references invalid object (-4).hp"},
+        {"noone by number", SetHpOf(Int(-4), Int(1)), {}, "noone by number Pop :: Execution Error - Variable set failed hp - read only variable?"},
         // A pawn changed into "empty" in this step is one of its instances.
         {"changed",
          p3.code + "push.i -9\npushenv wend\nwbody: " + Do(Call("instance_change", {Int(2), Bool(false)})) + "wend: popenv wbody\n" + SetHpTo(2, Int(4)),
@@ -430,7 +439,8 @@ TEST(InstanceTargetsProgram, VariablesAreWrittenAndReadOnTheInstancesTheirTarget
     }
     const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"pawn", -1}, {"empty", -1}}, kInstanceChangeAllowed, 1, "", false});
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    for (const auto& row : rows) EXPECT_NE(run.output.find(std::string(row.printed) + "\n"), std::string::npos) << row.label << "\n" << run.output;
+    for (const auto& row : rows)
+        EXPECT_NE(run.output.find(std::string(row.printed) + (row.wholeLine ? "\n" : "")), std::string::npos) << row.label << "\n" << run.output;
 }
 
 } // namespace programs_instance_targets
