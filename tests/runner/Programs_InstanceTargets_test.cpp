@@ -421,6 +421,15 @@ TEST(InstanceTargetsProgram, VariablesAreWrittenAndReadOnTheInstancesTheirTarget
         {"struct", Store("s", Call("@@NewQNLObject@@", {})) + Do(SetMember(Global("s"), "hp", Int(3))), {Member(Global("s"), "hp")}, "struct none\nstruct 3"},
         {"element", Do(SetElement(Global("s"), "list", 2, Int(7))), {Element(Global("s"), "list", 2), Element(Global("s"), "list", 0)}, "element none\nelement 7 0"},
         {"past the end", Do(Element(Global("s"), "list", 5)), {}, "past the end Push :: Execution Error - Variable Index [5] out of range [3] - -9.list(", false},
+        {"missing member", Do(Member(Global("s"), "mp")), {}, "missing member Push :: Execution Error - Variable Get -9.mp(", false},
+        // What only the prototype holds is read there; a write makes the struct's own.
+        {"prototype",
+         Store("proto", Call("@@NewQNLObject@@", {})) + Do(SetMember(Global("proto"), "k", Int(5))) + Store("t", Call("@@NewQNLObject@@", {})) +
+             Do(Call("static_set", {Global("t"), Global("proto")})),
+         {Member(Global("t"), "k")},
+         "prototype none\nprototype 5"},
+        {"own over prototype", Do(SetMember(Global("t"), "k", Int(6))), {Member(Global("t"), "k"), Member(Global("proto"), "k")},
+         "own over prototype none\nown over prototype 6 5"},
         // Noone holds no variables, named in the code or by a number.
         {"noone", SetHpTo(-4, Int(1)), {}, "noone Pop :: Execution Error - Variable references invalid object (-4).hp"},
         {"noone by number", SetHpOf(Int(-4), Int(1)), {}, "noone by number Pop :: Execution Error - Variable set failed hp - read only variable?"},
