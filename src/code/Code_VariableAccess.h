@@ -73,10 +73,11 @@ bool Variable_GetReport(int32_t target, int32_t slot, int32_t arrayIndex, RValue
 // The failure report shared by the checked reads.
 void Variable_ReportGetFailure(int32_t target, int32_t slot, int32_t arrayIndex);
 
-// Writes report a missing target themselves.
-// True when those rules refuse the write to the object (the error is
-// raised). Outside a rollback session it costs one flag test.
+// True when the managed-object rules of a rollback session refuse the write
+// to the object (the error is raised). Outside a rollback session it costs
+// one flag test.
 bool Variable_ManagedWriteRefused(ZBObjectBase* object, int32_t slot, const RValue* value);
+// Writes report a missing target themselves.
 bool Variable_SetOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, const RValue* value);
 bool Variable_SetByValue(const RValue* target, int32_t slot, int32_t arrayIndex, const RValue* value);
 // Plain member writes: no built-in variables, no checks, no errors.
