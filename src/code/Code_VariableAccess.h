@@ -33,6 +33,9 @@ void Variable_FreeGlobalFlags();
 bool Variable_GetOnObject(ZBObjectBase* object, int32_t slot, int32_t arrayIndex, RValue* out, bool forWrite, bool grow);
 bool Variable_GetGlobal(int32_t slot, int32_t arrayIndex, RValue* out, bool forWrite, bool grow);
 
+// While a rollback session runs, a write to an instance of a managed object
+// follows the managed-object rules: a refused write is reported and answers
+// true without writing.
 bool Variable_SetOnObject(ZBObjectBase* object, int32_t slot, int32_t arrayIndex, const RValue* value);
 // The store into built-in variable slot of an instance, by its setter (a
 // read-only one is reported and refused).
@@ -70,12 +73,11 @@ bool Variable_GetReport(int32_t target, int32_t slot, int32_t arrayIndex, RValue
 // The failure report shared by the checked reads.
 void Variable_ReportGetFailure(int32_t target, int32_t slot, int32_t arrayIndex);
 
-// Writes report a missing target themselves. The managed-object rules of a
-// rollback session apply to instances of managed objects.
-bool Variable_SetOnObjectChecked(ZBObjectBase* object, int32_t slot, int32_t arrayIndex, const RValue* value);
-// True when those rules refuse the write to the object (the error is
-// raised). Outside a rollback session it costs one flag test.
+// True when the managed-object rules of a rollback session refuse the write
+// to the object (the error is raised). Outside a rollback session it costs
+// one flag test.
 bool Variable_ManagedWriteRefused(ZBObjectBase* object, int32_t slot, const RValue* value);
+// Writes report a missing target themselves.
 bool Variable_SetOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, const RValue* value);
 bool Variable_SetByValue(const RValue* target, int32_t slot, int32_t arrayIndex, const RValue* value);
 // Plain member writes: no built-in variables, no checks, no errors.

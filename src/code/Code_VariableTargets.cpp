@@ -11,6 +11,7 @@
 #include "code/Code_Variable.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
+#include "code/vm/VM_Exec.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "object/Object_Lists.h"
@@ -65,6 +66,14 @@ const char* ObjectNameOrNull(int32_t index)
     return object != nullptr && object->m_name != nullptr ? object->m_name : "(null)";
 }
 
+// Self in a report: the id of the instance whose code the interpreter runs.
+int32_t ReportedTarget(int32_t target)
+{
+    if (target != TARGET_SELF || g_VMContext == nullptr || g_VMContext->self == nullptr) return target;
+    const ZBObjectBase* self = g_VMContext->self;
+    return self->m_kind == OBJECT_KIND_INSTANCE ? static_cast<const CInstance*>(self)->i_id : target;
+}
+
 void SetUndefined(RValue* out)
 {
     out->payload = 0;
@@ -111,7 +120,7 @@ void Variable_ReportGetFailure(int32_t target, int32_t slot, int32_t arrayIndex)
     } else if (g_IndexError.instanceMissing) {
         RaiseScriptError("Unable to find any instance for object index '%d' name '%s'", target, ObjectNameOrNull(target));
     } else {
-        RaiseScriptError("Variable Get %d (%d, %d)", target, slot, arrayIndex);
+        RaiseScriptError("Variable Get %d (%d, %d)", ReportedTarget(target), slot, arrayIndex);
     }
 }
 
@@ -149,7 +158,7 @@ bool Variable_GetByValueChecked(const RValue* value, int32_t slot, int32_t array
     if (kind != VALUE_OBJECT) {
         int32_t target;
         if (kind == VALUE_INT32 || kind == VALUE_REF) target = value->i32;
-        else if (kind == VALUE_REAL) target = int32_t(value->real);
+        else if (kind == VALUE_REAL) target = Real_TruncInt32(value->real); // a real past int32 names no target
         else target = Value_ToInt32(value);
         return Variable_GetOnTargetChecked(target, slot, arrayIndex, out, forWrite, grow);
     }
@@ -225,12 +234,6 @@ bool Variable_ManagedWriteRefused(ZBObjectBase* object, int32_t slot, const RVal
     return IsManagedInstance(object) && !ManagedWriteAllowed(static_cast<CInstance*>(object), slot, value);
 }
 
-bool Variable_SetOnObjectChecked(ZBObjectBase* object, int32_t slot, int32_t arrayIndex, const RValue* value)
-{
-    if (Variable_ManagedWriteRefused(object, slot, value)) return true;
-    return Variable_SetOnObject(object, slot, arrayIndex, value);
-}
-
 bool Variable_SetOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, const RValue* value)
 {
     if (target == TARGET_ALL) {
@@ -240,7 +243,7 @@ bool Variable_SetOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, cons
         for (CInstance* i = g_RunRoom->m_Active.m_first; i != nullptr; i = i->m_roomNext) {
             if (!IsActive(i)) continue;
             found = true;
-            result = Variable_SetOnObjectChecked(i, slot, arrayIndex, value);
+            result = Variable_SetOnObject(i, slot, arrayIndex, value);
         }
         if (!found) RaiseScriptError("Unable to find any instance for object index '%d'", target);
         return found && result;
@@ -253,7 +256,7 @@ bool Variable_SetOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, cons
             if (fromDeferred) found = true;
             if (IsActive(instance)) {
                 found = true;
-                result = Variable_SetOnObjectChecked(instance, slot, arrayIndex, value);
+                result = Variable_SetOnObject(instance, slot, arrayIndex, value);
             }
             return true;
         });
@@ -265,13 +268,13 @@ bool Variable_SetOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, cons
         RaiseScriptError("Unable to find any instance for object index '%d'", target);
         return false;
     }
-    return Variable_SetOnObjectChecked(instance, slot, arrayIndex, value);
+    return Variable_SetOnObject(instance, slot, arrayIndex, value);
 }
 
 bool Variable_SetByValue(const RValue* target, int32_t slot, int32_t arrayIndex, const RValue* value)
 {
     const uint32_t kind = Value_Kind(target);
-    if (kind == VALUE_OBJECT) return Variable_SetOnObjectChecked(target->obj, slot, arrayIndex, value);
+    if (kind == VALUE_OBJECT) return Variable_SetOnObject(target->obj, slot, arrayIndex, value);
     if (!Value_IsNumericKind(kind) && kind != VALUE_REF) return false;
     return Variable_SetOnTarget(Value_ToInt32(target), slot, arrayIndex, value);
 }

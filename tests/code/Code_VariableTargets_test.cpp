@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "code/Code_Main.h"
 #include "code/Code_Prototypes.h"
+#include "code/vm/VM_Exec.h"
 #include "common/ScriptErrorCapture.h"
 #include "VariableWorld.h"
 
@@ -74,6 +77,18 @@ TEST_F(VariableTargets, CheckedReadErrors)
     EXPECT_EQ(CheckedReadError(TARGET_SELF, hp, ARRAY_INDEX_NONE), get);
     EXPECT_EQ(CheckedReadError(-7, hp, 3), getAll);
     EXPECT_EQ(CheckedReadError(TARGET_NOONE, hp, ARRAY_INDEX_NONE), "");
+
+    // While the interpreter runs, self is named by the id of its instance.
+    CCode code(0, 0);
+    VMContext running{};
+    running.self = base;
+    running.code = &code;
+    g_VMContext = &running;
+    char getSelf[64];
+    std::snprintf(getSelf, sizeof getSelf, "Variable Get %d (%d, -2147483648)", base->i_id, hp);
+    EXPECT_EQ(CheckedReadError(TARGET_SELF, hp, ARRAY_INDEX_NONE), getSelf);
+    EXPECT_EQ(CheckedReadError(-7, hp, 3), getAll);
+    g_VMContext = nullptr;
 }
 
 TEST_F(VariableTargets, AMissingInstanceIdReadsAsUndefinedWithoutError)
@@ -127,6 +142,14 @@ TEST_F(VariableTargets, ReadsByValue)
     Value_InitUnset(&out);
     EXPECT_TRUE(Variable_GetByValue(&selfTarget, hp, ARRAY_INDEX_NONE, &out, base, nullptr)) << "-1 names self's id";
     EXPECT_EQ(out.real, 2.0);
+
+    // A real is truncated to the target; one past every target names none.
+    for (double far : {1e10, -1e10, std::nan("")}) {
+        RValue target = Real(far);
+        char get[64];
+        std::snprintf(get, sizeof get, "Variable Get -2147483648 (%d, -2147483648)", hp);
+        EXPECT_EQ(ScriptError_Capture([&] { Variable_GetByValueChecked(&target, hp, ARRAY_INDEX_NONE, &out, false, false); }), get) << far;
+    }
 
     RValue point;
     Value_NewStruct(&point);

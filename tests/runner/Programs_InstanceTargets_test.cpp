@@ -10,6 +10,7 @@
 #include "datafile/General.h"
 #include "common/AssembledCode.h"
 #include "runner/GameFixture.h"
+#include "runner/ScriptMembers.h"
 #include "runner/ScriptPrint.h"
 #include "runner/ScriptTry.h"
 #include "runner/ThrowingGame.h"
@@ -370,6 +371,85 @@ TEST(InstanceTargetsProgram, AnAddedInstanceRecordRunsNoCreationCode)
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"create 0", "went ref room __newroom1", "create 1", "arrived 2"})) << run.output;
     EXPECT_EQ(run.output.find("went"), run.output.rfind("went")) << run.output;
+}
+
+} // namespace programs_instance_targets
+
+namespace programs_instance_targets {
+
+// ---- variables read and written on their targets ---------------------------------------
+
+// The variable hp of the instance a value names (an instance, or a number
+// taken as the target of the access), and the store into it.
+Expr HpOf(const Expr& instance) { return {instance.code + "push.v $hp$ {imm=-9 noindex}\n"}; }
+std::string SetHpOf(const Expr& instance, const Expr& value) { return instance.code + value.code + "pop.v.v $hp$ {imm=-9 noindex}\n"; }
+std::string SetHpTo(int target, const Expr& value) { return value.code + "pop.v.v $hp$ {imm=" + std::to_string(target) + " noindex}\n"; }
+
+// Three pawns (object 1, ids 100002 to 100004, after the destroyed one at
+// 100001) beside "obj" (100000); object 2, "empty", has no instance until
+// the last row changes a pawn into one. Each row's code runs in a try that
+// prints the row's label with "none" or the message of the error the code
+// raised, then what the row reads.
+TEST(InstanceTargetsProgram, VariablesAreWrittenAndReadOnTheInstancesTheirTargetNames)
+{
+    const Expr p1 = Global("p1"), p2 = Global("p2"), p3 = Global("p3");
+    const std::vector<Expr> everyHp = {HpOf(Int(100000)), HpOf(p1), HpOf(p2), HpOf(p3)};
+    const struct {
+        const char* label;
+        std::string code;
+        std::vector<Expr> read;
+        const char* printed;
+        bool wholeLine = true; // else the line starts so
+    } rows[] = {
+        {"index", SetHpTo(1, Int(5)), everyHp, "index none\nindex 0 5 5 5"},
+        {"first", SetHpOf(p1, Int(6)) + SetHpOf(p2, Int(7)), {Expr{"push.v $hp$ {imm=1 noindex}\n"}}, "first none\nfirst 6"},
+        {"passed over", Do(Call("instance_deactivate_object", {p1})), {Expr{"push.v $hp$ {imm=1 noindex}\n"}}, "passed over none\npassed over 7"},
+        // All active instances: the deactivated pawn keeps its value.
+        {"all", SetHpOf(Int(-3), Int(8)) + Do(Call("instance_activate_object", {p1})), everyHp, "all none\nall 8 6 8 8"},
+        {"id", SetHpOf(Int(100003), Int(9)), {HpOf(p2)}, "id none\nid 9"},
+        {"none of the index", SetHpTo(2, Int(1)), {}, "none of the index Unable to find any instance for object index '2' name 'empty'"},
+        {"no such object", SetHpTo(77, Int(1)), {}, "no such object Unable to find any instance for object index '77' name '(null)'"},
+        {"no such id", SetHpOf(Int(100050), Int(1)), {}, "no such id Unable to find any instance for object index '100050'"},
+        {"destroyed", SetHpOf(Global("dead"), Int(1)), {}, "destroyed Unable to find any instance for object index '100001'"},
+        // Built-in variables by name go through their setters.
+        {"setter", Do(Call("variable_instance_set", {Int(-1), Str("x"), Real(2.5)})), {Expr{"push.v $x$ {imm=-1 noindex}\n"}}, "setter none\nsetter 2.50"},
+        {"read-only", Do(Call("variable_instance_set", {Int(-1), Str("id"), Int(5)})), {}, "read-only unable to set built in variable id\n"},
+        // An unset global named like a built-in function reads as that
+        // function through the generic read (push.g reads the slot alone).
+        {"built-in", "", {Call("typeof", {Expr{"push.v $show_debug_message$ {imm=-5 noindex}\n"}})}, "built-in none\nbuilt-in method"},
+        // A struct and the elements of an array member.
+        {"struct", Store("s", Call("@@NewQNLObject@@", {})) + Do(SetMember(Global("s"), "hp", Int(3))), {Member(Global("s"), "hp")}, "struct none\nstruct 3"},
+        {"element", Do(SetElement(Global("s"), "list", 2, Int(7))), {Element(Global("s"), "list", 2), Element(Global("s"), "list", 0)}, "element none\nelement 7 0"},
+        {"past the end", Do(Element(Global("s"), "list", 5)), {}, "past the end Push :: Execution Error - Variable Index [5] out of range [3] - -9.list(", false},
+        {"missing member", Do(Member(Global("s"), "mp")), {}, "missing member Push :: Execution Error - Variable Get -9.mp(", false},
+        // What only the prototype holds is read there; a write makes the struct's own.
+        {"prototype",
+         Store("proto", Call("@@NewQNLObject@@", {})) + Do(SetMember(Global("proto"), "k", Int(5))) + Store("t", Call("@@NewQNLObject@@", {})) +
+             Do(Call("static_set", {Global("t"), Global("proto")})),
+         {Member(Global("t"), "k")},
+         "prototype none\nprototype 5"},
+        {"own over prototype", Do(SetMember(Global("t"), "k", Int(6))), {Member(Global("t"), "k"), Member(Global("proto"), "k")},
+         "own over prototype none\nown over prototype 6 5"},
+        // Noone holds no variables, named in the code or by a number.
+        {"noone", SetHpTo(-4, Int(1)), {}, "noone Pop :: Execution Error - Variable references invalid object (-4).hp"},
+        {"noone by number", SetHpOf(Int(-4), Int(1)), {}, "noone by number Pop :: Execution Error - Variable set failed hp - read only variable?"},
+        // A pawn changed into "empty" in this step is one of its instances.
+        {"changed",
+         p3.code + "push.i -9\npushenv wend\nwbody: " + Do(Call("instance_change", {Int(2), Bool(false)})) + "wend: popenv wbody\n" + SetHpTo(2, Int(4)),
+         {HpOf(p3), Expr{"push.v $hp$ {imm=2 noindex}\n"}},
+         "changed none\nchanged 4 4"},
+    };
+    std::string code = Store("dead", Call("instance_create_depth", {Int(20), Int(20), Int(0), Int(1)})) + Do(Call("instance_destroy", {Global("dead")})) +
+                       SetHpTo(-1, Int(0));
+    for (const char* name : {"p1", "p2", "p3"}) code += Store(name, Call("instance_create_depth", {Int(0), Int(0), Int(0), Int(1)}));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        code = PrintCaughtMessage(code, rows[i].code, rows[i].label, "end" + std::to_string(i));
+        if (!rows[i].read.empty()) code += Print(rows[i].label, rows[i].read);
+    }
+    const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"pawn", -1}, {"empty", -1}}, kInstanceChangeAllowed, 1, "", false});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (const auto& row : rows)
+        EXPECT_NE(run.output.find(std::string(row.printed) + (row.wholeLine ? "\n" : "")), std::string::npos) << row.label << "\n" << run.output;
 }
 
 } // namespace programs_instance_targets

@@ -286,12 +286,15 @@ TEST_F(RollbackProgram, ManagedObjectsAreReadOnlyInDrawEventsAndPlayersMustBeMan
     };
     // The draw event writes a managed variable through the player object's
     // index, through self (a number already there: the bytecode's direct
-    // store), a built-in variable of self, and through other.
+    // store), a built-in variable of self, through other, and by name
+    // through the variable built-ins.
     const std::string drawStores[] = {
         Int(5).code + "pop.v.v $drift$ {imm=1 noindex}\n",
         SetSelf("drift", Int(5)),
         SetSelf("x", Int(5)),
         Int(5).code + "pop.v.v $drift$ {imm=-2 noindex}\n",
+        Do(Call("variable_instance_set", {kSelf, Str("drift"), Int(5)})),
+        Do(Call("variable_instance_set", {kSelf, Str("x"), Int(5)})),
     };
     std::vector<Case> cases;
     for (const std::string& store : drawStores) {
@@ -319,6 +322,9 @@ TEST_F(RollbackProgram, ManagedObjectsAreReadOnlyInDrawEventsAndPlayersMustBeMan
     changing.playerDraw = Do(Call("instance_change", {Int(0), Bool(false)})) + "exit.i\n";
     cases.push_back({changing, "Unable to change managed object: Managed object can't be changed during the draw event"});
     cases.push_back({unmanaged, "Player objects must be managed when running multiplayer games."});
+    // A managed instance may hold no reference to the unmanaged controller.
+    RollbackGameSetup referring{CreateGame({Int(1)}), EndAtFrame(5), SetSelf("target", Call("instance_find", {Int(0), Int(0)})) + "exit.i\n"};
+    cases.push_back({referring, "Writing reference to unmanaged object 'ctl' to variable 'target' in managed object 'player'."});
     for (const Case& c : cases) {
         const ProgramRun run = Run(c.setup);
         EXPECT_EQ(run.exitCode, 1) << c.message << "\n" << run.output;

@@ -421,7 +421,7 @@ bool StoreBuiltin(VMContext* context, const VarAccess& access, Store& store)
         return true;
     }
     const int32_t relative = ArgumentRelativeId();
-    if (access.id < relative || access.id >= 10000) return Variable_SetOnObjectChecked(context->self, access.id, access.index, &store.value);
+    if (access.id < relative || access.id >= 10000) return Variable_SetOnObject(context->self, access.id, access.index, &store.value);
     if (access.id >= g_BuiltinVariableCount || !g_BuiltinVariables[access.id].canSet) {
         RaiseScriptError("unable to set built in variable %s\n", Variable_BuiltIn_GetName(access.id));
         return true;
@@ -479,7 +479,7 @@ bool StoreStackInstance(VMContext* context, const RValue* instance, const VarAcc
     case VALUE_PTR:
     case VALUE_OBJECT: {
         ZBObjectBase* object = Value_Kind(instance) == VALUE_OBJECT ? instance->obj : VM_ObjectFromPointer(instance);
-        return object == nullptr || Variable_SetOnObjectChecked(object, access.id, access.index, &store.value);
+        return object == nullptr || Variable_SetOnObject(object, access.id, access.index, &store.value);
     }
     default:
         if (!g_VMBadRefsIgnore)
@@ -525,12 +525,12 @@ bool StoreByTarget(VMContext* context, const VarAccess& access, RValue* instance
             Variable_SetGlobal(access.id, access.index, &store.value);
             return true;
         }
-        return Variable_SetOnObjectChecked(context->self, access.id, access.index, &store.value);
+        return Variable_SetOnObject(context->self, access.id, access.index, &store.value);
     case VM_TARGET_LOCAL: return StoreLocal(context, access, store, sp);
     case VM_TARGET_BUILTIN: return StoreBuiltin(context, access, store);
     case VM_TARGET_GLOBAL: Variable_SetGlobal(access.id, access.index, &store.value); return true;
-    case VM_TARGET_OTHER: return Variable_SetOnObjectChecked(context->other, access.id, access.index, &store.value);
-    case VM_TARGET_SELF: return Variable_SetOnObjectChecked(context->self, access.id, access.index, &store.value);
+    case VM_TARGET_OTHER: return Variable_SetOnObject(context->other, access.id, access.index, &store.value);
+    case VM_TARGET_SELF: return Variable_SetOnObject(context->self, access.id, access.index, &store.value);
     default:
         VM_RaiseFatal(context, "Pop :: Execution Error - Variable references invalid object (%d).%s", target, Variable_GetName(access.id));
         return true;
