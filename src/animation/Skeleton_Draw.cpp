@@ -316,6 +316,7 @@ void CSkeletonSprite::DrawSkeletonTime(const char* animation, const char* skin, 
     const float length = temporary.GetAnimationLength(sprite, 0);
     const float duration = chosen != nullptr ? chosen->duration : 0;
     const float frame = duration > 0 ? std::floor(time / duration * length + 0.5f) : 0;
+    const SkeletonEventsOff silent;
     if (temporary.Pose(frame, xscale, yscale, angle, nullptr, sprite)) RenderSkeleton(*temporary.Skeleton(), x, y, colour, alpha, angle);
 }
 
@@ -328,6 +329,7 @@ void CSkeletonSprite::DrawCollision(const char* animation, float frame, float x,
         temporary.SetAnimation(animation, true, nullptr);
         temporary.MarkDirty();
     }
+    const SkeletonEventsOff silent;
     if (temporary.Pose(frame, xscale, yscale, angle, nullptr, sprite)) DrawBounds(temporary.RotatedBounds(), x, y);
 }
 
