@@ -641,4 +641,74 @@ TEST(SequencesProgram, ATruncatedOrUnknownTrackFailsTheLoadWithExitCodeOne)
     }
 }
 
+// A track of no keys of its own (a clip mask and its two parts) holding
+// the given sub-tracks.
+datafile::SequenceTrackAsset Holder(const char* model, std::vector<datafile::SequenceTrackAsset> subTracks)
+{
+    datafile::SequenceTrackAsset track;
+    track.model = model;
+    track.keyBlock = false;
+    track.subTracks = std::move(subTracks);
+    return track;
+}
+
+datafile::SequenceTrackAsset Graphic(std::vector<datafile::KeyframeRecord> keyframes)
+{
+    datafile::SequenceTrackAsset track;
+    track.keyframes = std::move(keyframes);
+    return track;
+}
+
+// Drawn at the element's place (0, 0), over steps 3 (head 1) and 70 (head
+// 34.5): a clip mask shows its subject, blue B over [0, 60), only where its
+// mask, red A over [0, 30), drew; a nested sequence key over [0, 30) shows
+// the nested sequence's blue B; a text key over [0, 30) writes its text.
+// Past the mask's or the key's end, nothing shows.
+TEST(SequencesProgram, ClipMaskNestedSequenceAndTextTracksDrawWhileTheirKeysHold)
+{
+    datafile::SequenceTrackAsset nested;
+    nested.model = "QNSequenceTrack";
+    nested.keyframes = {{0, 30, false, false, {{0, {datafile::Word(1)}, std::nullopt}}}};
+    datafile::SequenceAsset inner;
+    inner.name = "seq_inner";
+    inner.tracks = {Graphic({GraphicKey(0, 60, 1)})};
+    datafile::SequenceTrackAsset text;
+    text.model = "QNTextTrack";
+    text.keyframes = {{0, 30, false, false, {{0, {datafile::Text("III"), datafile::Word(0), datafile::Word(0), datafile::Word(-1),
+                                                   datafile::Word(0), datafile::Word(0)},
+                                              std::nullopt}}}};
+    const struct {
+        const char* title;
+        datafile::SequenceTrackAsset track;
+        uint32_t colour; // 0: some pixels lit, in no colour asked for
+    } cases[] = {
+        {"clip mask",
+         Holder("QNClipMaskTrack", {Holder("QNClipMask_Mask", {Graphic({GraphicKey(0, 30, 0)})}),
+                                    Holder("QNClipMask_Subject", {Graphic({GraphicKey(0, 60, 1)})})}),
+         kBlue},
+        {"nested sequence", nested, kBlue},
+        {"text", text, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        datafile::SequenceAsset sequence = PlayedSequence();
+        sequence.tracks = {c.track};
+        GameExtras extras;
+        extras.untransformedElement = true;
+        extras.sequences = {inner};
+        TempFolder folder;
+        const ProgramRun run = RunGame(folder, SequenceGame(sequence, {{3, "held.png"}, {70, "past.png"}}, 72, extras));
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        Image held, past;
+        ASSERT_TRUE(ReadPng(folder.File("save/TestGame/held.png"), &held)) << run.output;
+        ASSERT_TRUE(ReadPng(folder.File("save/TestGame/past.png"), &past)) << run.output;
+        if (c.colour != 0) {
+            EXPECT_EQ(Image_CountWrong(held, [&](int x, int y) { return x < 4 && y < 4 ? c.colour : kBlack; }), 0);
+        } else {
+            EXPECT_GT(Image_VisitWrong(held, [](int, int) { return kBlack; }, [](int, int, uint32_t) {}), 0) << "the text shows";
+        }
+        EXPECT_EQ(Image_CountWrong(past, [](int, int) { return kBlack; }), 0);
+    }
+}
+
 } // namespace sequences_programs
