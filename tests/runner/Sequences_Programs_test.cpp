@@ -711,4 +711,35 @@ TEST(SequencesProgram, ClipMaskNestedSequenceAndTextTracksDrawWhileTheirKeysHold
     }
 }
 
+// A sequence of one frame a step, its graphic key showing "spr_timed"
+// (red for [0, 2) of its own four frames, blue for [2, 4)) over [0, 60);
+// an image-speed sub-track holds speed 0 until frame 10 and 1 after. The
+// sprite has run only the frames since 10, so at head 13 (step 14) it is
+// 3 frames in, blue; a head times the present speed would be 13, red.
+TEST(SequencesProgram, AGraphicKeysImageSpeedCountsTheFramesRunSinceItsStart)
+{
+    datafile::SequenceAsset sequence = PlayedSequence();
+    sequence.playbackSpeed = 1;
+    sequence.playbackSpeedType = 1;
+    const auto speed = [](float frame, float length, float value) {
+        return datafile::KeyframeRecord{frame, length, false, false, {{0, {datafile::Real(value), datafile::Word(0), datafile::Word(-1)}, std::nullopt}}};
+    };
+    datafile::SequenceTrackAsset imageSpeed;
+    imageSpeed.model = "QNRealTrack";
+    imageSpeed.subType = 17;
+    imageSpeed.interpolation = 0;
+    imageSpeed.keyframes = {speed(0, 10, 0), speed(10, 50, 1)};
+    datafile::SequenceTrackAsset graphic = Graphic({GraphicKey(0, 60, 2)});
+    graphic.subTracks = {imageSpeed};
+    sequence.tracks = {graphic};
+    GameExtras extras;
+    extras.untransformedElement = true;
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, SequenceGame(sequence, {{14, "shot.png"}}, 16, extras));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Image image;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+    EXPECT_EQ(Image_CountWrong(image, [](int x, int y) { return x < 4 && y < 4 ? kBlue : kBlack; }), 0);
+}
+
 } // namespace sequences_programs
