@@ -461,7 +461,9 @@ void Sequence_EvaluateParticleTrack(CSequenceInstance* instance, const CSequence
                 ParticleEmitter_Burst(entry->systemId, int32_t(i), emitter->parttype, emitter->number);
         }
     }
-    ParticleSystem_UpdateTransform(system);
+    // The system's automatic update is off: the track steps it, its
+    // placement first.
+    ParticleSystem_Update(entry->systemId);
 }
 
 // ---- graphic tracks -----------------------------------------------------------------

@@ -140,7 +140,7 @@ struct GameExtras {
     std::vector<datafile::LayerSprite> spriteElements; // on the element's layer
     float elementHead = 0;
     bool withSound = false; // sound 0: two seconds of silence
-    bool withParticleSystems = false; // systems 0 (one emitter) and 1 (two)
+    bool withParticleSystems = false; // systems 0 (one emitter of sprite A) and 1 (two)
 };
 
 // Two seconds of 16-bit mono silence as a WAV image.
@@ -201,7 +201,10 @@ std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const
     sequences.insert(sequences.end(), extras.sequences.begin(), extras.sequences.end());
     datafile::Sequences_AddChunk(file, sequences);
     if (extras.withParticleSystems) {
-        datafile::ParticleEmitters_AddChunk(file, {datafile::EmitterRecord{}});
+        // Its particles show sprite A: the game has no shape images.
+        datafile::EmitterRecord emitter;
+        emitter.sprite = 0;
+        datafile::ParticleEmitters_AddChunk(file, {emitter});
         datafile::ParticleSystems_AddChunk(file, {datafile::ParticleSystemRecord{.name = "ps_a", .emitters = {0}},
                                                   datafile::ParticleSystemRecord{.name = "ps_b", .emitters = {0, 0}}});
     }
@@ -662,9 +665,12 @@ datafile::SequenceTrackAsset Graphic(std::vector<datafile::KeyframeRecord> keyfr
 // Drawn at the element's place (0, 0), over steps 3 (head 1) and 70 (head
 // 34.5): a clip mask shows its subject, blue B over [0, 60), only where its
 // mask, red A over [0, 30), drew; a nested sequence key over [0, 30) shows
-// the nested sequence's blue B; a text key over [0, 30) writes its text.
+// the nested sequence's blue B; a text key over [0, 30) writes its text,
+// and a particle key over [0, 30) shows its system's still particles, of
+// red A, where they were made: the track steps the system, whose own
+// update is off.
 // Past the mask's or the key's end, nothing shows.
-TEST(SequencesProgram, ClipMaskNestedSequenceAndTextTracksDrawWhileTheirKeysHold)
+TEST(SequencesProgram, ClipMaskNestedSequenceTextAndParticleTracksDrawWhileTheirKeysHold)
 {
     datafile::SequenceTrackAsset nested;
     nested.model = "QNSequenceTrack";
@@ -677,6 +683,9 @@ TEST(SequencesProgram, ClipMaskNestedSequenceAndTextTracksDrawWhileTheirKeysHold
     text.keyframes = {{0, 30, false, false, {{0, {datafile::Text("III"), datafile::Word(0), datafile::Word(0), datafile::Word(-1),
                                                    datafile::Word(0), datafile::Word(0)},
                                               std::nullopt}}}};
+    datafile::SequenceTrackAsset particles;
+    particles.model = "QNParticleTrack";
+    particles.keyframes = {{0, 30, false, false, {{0, {datafile::Word(0)}, std::nullopt}}}};
     const struct {
         const char* title;
         datafile::SequenceTrackAsset track;
@@ -688,6 +697,7 @@ TEST(SequencesProgram, ClipMaskNestedSequenceAndTextTracksDrawWhileTheirKeysHold
          kBlue},
         {"nested sequence", nested, kBlue},
         {"text", text, 0},
+        {"particle system", particles, kRed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -696,6 +706,7 @@ TEST(SequencesProgram, ClipMaskNestedSequenceAndTextTracksDrawWhileTheirKeysHold
         GameExtras extras;
         extras.untransformedElement = true;
         extras.sequences = {inner};
+        extras.withParticleSystems = true;
         TempFolder folder;
         const ProgramRun run = RunGame(folder, SequenceGame(sequence, {{3, "held.png"}, {70, "past.png"}}, 72, extras));
         ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -705,7 +716,7 @@ TEST(SequencesProgram, ClipMaskNestedSequenceAndTextTracksDrawWhileTheirKeysHold
         if (c.colour != 0) {
             EXPECT_EQ(Image_CountWrong(held, [&](int x, int y) { return x < 4 && y < 4 ? c.colour : kBlack; }), 0);
         } else {
-            EXPECT_GT(Image_VisitWrong(held, [](int, int) { return kBlack; }, [](int, int, uint32_t) {}), 0) << "the text shows";
+            EXPECT_GT(Image_VisitWrong(held, [](int, int) { return kBlack; }, [](int, int, uint32_t) {}), 0) << "something shows";
         }
         EXPECT_EQ(Image_CountWrong(past, [](int, int) { return kBlack; }), 0);
     }
