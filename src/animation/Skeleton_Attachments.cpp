@@ -286,6 +286,7 @@ std::unique_ptr<CSkeletonInstance> CSkeletonInstance::MakeFullCopy(const CSprite
     copy->m_mixData->mixes = m_mixData->mixes;
     copy->m_drawBounds = m_drawBounds;
     copy->m_dirty = true;
+    const SkeletonEventsOff silent;
     copy->Update(m_frame, m_skeleton->scaleX, m_skeleton->scaleY, m_angle, nullptr, sprite);
     copy->m_direction = 0;
     return copy;

@@ -173,7 +173,7 @@ void Skeleton_DrawLine(float x1, float y1, float x2, float y2)
 
 } // namespace
 
-void CSkeletonSprite::RenderSkeleton(const qnskel::Skeleton& skeleton, float x, float y, uint32_t colour, float alpha, float angle)
+void CSkeletonSprite::DrawSkeleton(const qnskel::Skeleton& skeleton, float x, float y, uint32_t colour, float alpha, float angle)
 {
     int32_t kept[4] = {0, 0, 0, 0};
     const bool eitherSwitch = g_SkeletonBlendModes || g_SkeletonBlendOverride;
@@ -264,9 +264,9 @@ void CSkeletonSprite::Draw(float frame, float x, float y, float xscale, float ys
     qnskel::SetYDown(true);
     CInstance* instance = g_SkeletonDrawInstance;
     CSkeletonInstance* record = instance != nullptr ? instance->GetSkeletonAnimation() : nullptr;
-    if (record == nullptr) return DrawSkeleton(nullptr, nullptr, frame, x, y, xscale, yscale, angle, colour, alpha, nullptr, sprite);
+    if (record == nullptr) return DrawAnimation(nullptr, nullptr, frame, x, y, xscale, yscale, angle, colour, alpha, nullptr, sprite);
     if (!record->Pose(frame, xscale, yscale, angle, instance, sprite)) return;
-    RenderSkeleton(*record->Skeleton(), x, y, colour, alpha, angle);
+    DrawSkeleton(*record->Skeleton(), x, y, colour, alpha, angle);
     if (record->DrawBoundsFlag()) DrawBounds(record->RotatedBounds(), x, y);
 }
 
@@ -289,8 +289,8 @@ void ChooseAnimationAndSkin(CSkeletonInstance& state, const char* animation, con
 
 } // namespace
 
-void CSkeletonSprite::DrawSkeleton(const char* animation, const char* skin, float frame, float x, float y, float xscale, float yscale,
-                                   float angle, uint32_t colour, float alpha, CInstance* instance, CSprite* sprite)
+void CSkeletonSprite::DrawAnimation(const char* animation, const char* skin, float frame, float x, float y, float xscale, float yscale,
+                                    float angle, uint32_t colour, float alpha, CInstance* instance, CSprite* sprite)
 {
     qnskel::SetYDown(true);
     const bool shows = instance != nullptr && Sprite_Get(instance->i_spriteindex) == sprite;
@@ -301,13 +301,13 @@ void CSkeletonSprite::DrawSkeleton(const char* animation, const char* skin, floa
         own = temporary.get();
     }
     ChooseAnimationAndSkin(*own, animation, skin, own == temporary.get() ? nullptr : instance);
-    if (own->Pose(frame, xscale, yscale, angle, nullptr, sprite)) RenderSkeleton(*own->Skeleton(), x, y, colour, alpha, angle);
+    if (own->Pose(frame, xscale, yscale, angle, nullptr, sprite)) DrawSkeleton(*own->Skeleton(), x, y, colour, alpha, angle);
 }
 
 // The time becomes a frame of the chosen animation at the sprite's frame
 // rate; an animation of no length shows its first frame.
-void CSkeletonSprite::DrawSkeletonTime(const char* animation, const char* skin, float time, float x, float y, float xscale, float yscale,
-                                       float angle, uint32_t colour, float alpha, CSprite* sprite)
+void CSkeletonSprite::DrawTime(const char* animation, const char* skin, float time, float x, float y, float xscale, float yscale, float angle,
+                               uint32_t colour, float alpha, CSprite* sprite)
 {
     qnskel::SetYDown(true);
     CSkeletonInstance temporary(this);
@@ -316,7 +316,8 @@ void CSkeletonSprite::DrawSkeletonTime(const char* animation, const char* skin, 
     const float length = temporary.GetAnimationLength(sprite, 0);
     const float duration = chosen != nullptr ? chosen->duration : 0;
     const float frame = duration > 0 ? std::floor(time / duration * length + 0.5f) : 0;
-    if (temporary.Pose(frame, xscale, yscale, angle, nullptr, sprite)) RenderSkeleton(*temporary.Skeleton(), x, y, colour, alpha, angle);
+    const SkeletonEventsOff silent;
+    if (temporary.Pose(frame, xscale, yscale, angle, nullptr, sprite)) DrawSkeleton(*temporary.Skeleton(), x, y, colour, alpha, angle);
 }
 
 void CSkeletonSprite::DrawCollision(const char* animation, float frame, float x, float y, float xscale, float yscale, float angle, CSprite* sprite)
@@ -328,6 +329,7 @@ void CSkeletonSprite::DrawCollision(const char* animation, float frame, float x,
         temporary.SetAnimation(animation, true, nullptr);
         temporary.MarkDirty();
     }
+    const SkeletonEventsOff silent;
     if (temporary.Pose(frame, xscale, yscale, angle, nullptr, sprite)) DrawBounds(temporary.RotatedBounds(), x, y);
 }
 
@@ -342,5 +344,5 @@ void CSkeletonSprite::DrawInstanceCopy(const CSkeletonInstance& state, const cha
     const CSkeletonInstance::Watch source(state);
     if (!copy->Pose(frame, xscale, yscale, angle, nullptr, sprite) || source.Gone()) return;
     copy->CopySlotAttachmentsFrom(state);
-    RenderSkeleton(*copy->Skeleton(), x, y, colour, alpha, angle);
+    DrawSkeleton(*copy->Skeleton(), x, y, colour, alpha, angle);
 }

@@ -76,6 +76,21 @@ extern CInstance* g_SkeletonDrawInstance;
 // dirty (events are not delivered then).
 extern bool g_SkeletonFrameUnchanged;
 
+// While it lives, no instance is being drawn, synchronised or measured:
+// the poses made meanwhile (a picture by time, an outline, a copy) deliver
+// no animation events and leave the drawn instance's event frame as it
+// was, even when made from inside that instance's events.
+class SkeletonEventsOff {
+public:
+    SkeletonEventsOff() : m_previous(g_SkeletonDrawInstance) { g_SkeletonDrawInstance = nullptr; }
+    ~SkeletonEventsOff() { g_SkeletonDrawInstance = m_previous; }
+    SkeletonEventsOff(const SkeletonEventsOff&) = delete;
+    SkeletonEventsOff& operator=(const SkeletonEventsOff&) = delete;
+
+private:
+    CInstance* m_previous;
+};
+
 // Seconds per frame of a sprite (or of the game, without one).
 double Skeleton_SecondsPerFrame(const CSprite* sprite);
 

@@ -272,9 +272,9 @@ void F_DrawSkeleton(RValue& result, CInstance* self, CInstance*, int32_t, RValue
     CSkeletonSprite* skeleton = SkeletonToDraw(args, &sprite);
     if (skeleton == nullptr) return;
     CInstance* instance = IsInstance(reinterpret_cast<const ZBObjectBase*>(self)) ? self : nullptr;
-    skeleton->DrawSkeleton(Arg_GetString(args, 1), Arg_GetString(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
-                           Arg_GetFloat(args, 6), Arg_GetFloat(args, 7), Arg_GetFloat(args, 8), Arg_GetUInt32(args, 9), Arg_GetFloat(args, 10),
-                           instance, sprite);
+    skeleton->DrawAnimation(Arg_GetString(args, 1), Arg_GetString(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
+                            Arg_GetFloat(args, 6), Arg_GetFloat(args, 7), Arg_GetFloat(args, 8), Arg_GetUInt32(args, 9), Arg_GetFloat(args, 10),
+                            instance, sprite);
 }
 
 void F_DrawSkeletonTime(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -283,9 +283,8 @@ void F_DrawSkeletonTime(RValue& result, CInstance*, CInstance*, int32_t, RValue*
     CSprite* sprite = nullptr;
     CSkeletonSprite* skeleton = SkeletonToDraw(args, &sprite);
     if (skeleton == nullptr) return;
-    skeleton->DrawSkeletonTime(Arg_GetString(args, 1), Arg_GetString(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
-                               Arg_GetFloat(args, 6), Arg_GetFloat(args, 7), Arg_GetFloat(args, 8), Arg_GetUInt32(args, 9), Arg_GetFloat(args, 10),
-                               sprite);
+    skeleton->DrawTime(Arg_GetString(args, 1), Arg_GetString(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
+                       Arg_GetFloat(args, 6), Arg_GetFloat(args, 7), Arg_GetFloat(args, 8), Arg_GetUInt32(args, 9), Arg_GetFloat(args, 10), sprite);
 }
 
 // The colour argument is read like the others but the outlines take the

@@ -111,7 +111,7 @@ void WorldScales(const GRMatrix& world, float* sx, float* sy)
 
 bool NearOne(float scale) { return scale >= 0.999f && scale <= 1.001f; }
 
-void DrawGraphicTrack(const CLayer* layer, const CLayerSequenceElement* element, CSequenceBaseTrack* track, const TrackEvalNode* node,
+void Render_DrawGraphicTrack(const CLayer* layer, const CLayerSequenceElement* element, CSequenceBaseTrack* track, const TrackEvalNode* node,
                       float head, const CSequence* sequence)
 {
     const ActiveKeyframe active = FindActive(track, head, sequence);
@@ -151,7 +151,7 @@ void DrawGraphicTrack(const CLayer* layer, const CLayerSequenceElement* element,
 // Every channel of the active key made an instance of its own (the path
 // of its lookup ends with the key and the channel). The channels are taken
 // before any is drawn: a draw event may change the key.
-void DrawInstanceTrack(const CLayerSequenceElement* element, CSequenceBaseTrack* track, float head, const CSequence* sequence)
+void Render_DrawInstanceTrack(const CLayerSequenceElement* element, CSequenceBaseTrack* track, float head, const CSequence* sequence)
 {
     const ActiveKeyframe active = FindActive(track, head, sequence);
     CSequenceInstance* instance = g_SequenceManager.GetInstance(element->m_instanceId);
@@ -178,7 +178,7 @@ void DrawInstanceTrack(const CLayerSequenceElement* element, CSequenceBaseTrack*
     }
 }
 
-void DrawParticleTrack(const CLayerSequenceElement* element, const TrackEvalNode* node)
+void Render_DrawParticleTrack(const CLayerSequenceElement* element, const TrackEvalNode* node)
 {
     CSequenceInstance* instance = g_SequenceManager.GetInstance(element->m_instanceId);
     if (instance == nullptr) return;
@@ -187,7 +187,7 @@ void DrawParticleTrack(const CLayerSequenceElement* element, const TrackEvalNode
     ParticleSystem_Draw(system, TintColour(node, element->m_blend), TintAlpha(node, element->m_alpha));
 }
 
-void DrawTextTrack(const CLayerSequenceElement* element, CSequenceBaseTrack* track, const TrackEvalNode* node, float head,
+void Render_DrawTextTrack(const CLayerSequenceElement* element, CSequenceBaseTrack* track, const TrackEvalNode* node, float head,
                    const CSequence* sequence)
 {
     const CTextTrackKey* key = ActiveKey<CTextTrackKey>(FindActive(track, head, sequence));
@@ -208,7 +208,7 @@ void DrawTextTrack(const CLayerSequenceElement* element, CSequenceBaseTrack* tra
     Render_DrawText(key->m_text, values);
 }
 
-void DrawSequenceTrack(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, CSequenceBaseTrack* track, TrackEvalNode* node,
+void Render_DrawSequenceTrack(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, CSequenceBaseTrack* track, TrackEvalNode* node,
                        float head, float previousHead, const CSequence* drawn)
 {
     const float whole = float(int32_t(head));
@@ -310,7 +310,7 @@ private:
     bool m_outermost;
 };
 
-void DrawClipMaskTrack(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, const CSequenceBaseTrack* track,
+void Render_DrawClipMaskTrack(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, const CSequenceBaseTrack* track,
                        TrackEvalNode* node, float head, float previousHead, float direction, CSequence* sequence)
 {
     const ClipMaskParts parts = FindClipMaskParts(track, node);
@@ -370,12 +370,12 @@ void Render_DrawSequenceTracks(Rect2 visible, const CLayer* layer, CLayerSequenc
                 const CWorldMatrixScope world;
                 Render_PrependWorld(node->m_values.matrix);
                 switch (track->m_type) {
-                case TRACK_GRAPHIC: DrawGraphicTrack(layer, element, track, node, head, sequence); break;
-                case TRACK_SEQUENCE: DrawSequenceTrack(visible, layer, element, track, node, head, previousHead, sequence); break;
-                case TRACK_CLIP_MASK: DrawClipMaskTrack(visible, layer, element, track, node, head, previousHead, direction, sequence); break;
-                case TRACK_INSTANCE: DrawInstanceTrack(element, track, head, sequence); break;
-                case TRACK_TEXT: DrawTextTrack(element, track, node, head, sequence); break;
-                case TRACK_PARTICLE: DrawParticleTrack(element, node); break;
+                case TRACK_GRAPHIC: Render_DrawGraphicTrack(layer, element, track, node, head, sequence); break;
+                case TRACK_SEQUENCE: Render_DrawSequenceTrack(visible, layer, element, track, node, head, previousHead, sequence); break;
+                case TRACK_CLIP_MASK: Render_DrawClipMaskTrack(visible, layer, element, track, node, head, previousHead, direction, sequence); break;
+                case TRACK_INSTANCE: Render_DrawInstanceTrack(element, track, head, sequence); break;
+                case TRACK_TEXT: Render_DrawTextTrack(element, track, node, head, sequence); break;
+                case TRACK_PARTICLE: Render_DrawParticleTrack(element, node); break;
                 default: break;
                 }
                 if (track->m_firstSubTrack != nullptr)

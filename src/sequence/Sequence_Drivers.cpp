@@ -461,7 +461,9 @@ void Sequence_EvaluateParticleTrack(CSequenceInstance* instance, const CSequence
                 ParticleEmitter_Burst(entry->systemId, int32_t(i), emitter->parttype, emitter->number);
         }
     }
-    ParticleSystem_UpdateTransform(system);
+    // The system's automatic update is off: the track steps it, its
+    // placement first.
+    ParticleSystem_Update(entry->systemId);
 }
 
 // ---- graphic tracks -----------------------------------------------------------------
@@ -487,9 +489,12 @@ float Sequence_GraphicSpritePosition(const CSprite* sprite, const CKeyframe* key
 {
     const float start = keyframe->m_frame;
     const float w = std::min(std::max(head, start), start + heldLength) - start;
-    float factor = FrameRateFactor(sprite, drawn);
-    if ((values.stateFlags & EVAL_IMAGE_SPEED) != 0 && values.imagespeed >= 0) factor *= values.imagespeed;
-    float position = factor * w;
+    const float factor = FrameRateFactor(sprite, drawn);
+    // An image-speed track gives the frames the sprite has run since the
+    // key's start at the speeds it held on the way, not the present speed
+    // over the whole way.
+    const bool sped = (values.stateFlags & EVAL_IMAGE_SPEED) != 0 && values.speedImageIndex >= 0;
+    float position = factor * (sped ? values.speedImageIndex : w);
     if (const CSequence* own = sprite->m_sequence) {
         float direction = 1;
         bool finished = false, wrapped = false;

@@ -91,17 +91,17 @@ public:
     // Null names stand for the first animation and the default skin. The
     // instance's own state is drawn (and keeps the changes) when the
     // instance shows this sprite; otherwise a temporary one.
-    void DrawSkeleton(const char* animation, const char* skin, float frame, float x, float y, float xscale, float yscale, float angle,
-                      uint32_t colour, float alpha, CInstance* instance, CSprite* sprite);
-    void DrawSkeletonTime(const char* animation, const char* skin, float time, float x, float y, float xscale, float yscale, float angle,
-                          uint32_t colour, float alpha, CSprite* sprite);
+    void DrawAnimation(const char* animation, const char* skin, float frame, float x, float y, float xscale, float yscale, float angle,
+                       uint32_t colour, float alpha, CInstance* instance, CSprite* sprite);
+    void DrawTime(const char* animation, const char* skin, float time, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                  float alpha, CSprite* sprite);
     // The outlines of a temporary state's bounds, in the draw colour.
     void DrawCollision(const char* animation, float frame, float x, float y, float xscale, float yscale, float angle, CSprite* sprite);
     // A temporary copy of the instance's state in another animation and
     // skin, showing the custom attachments the instance's slots show.
     void DrawInstanceCopy(const CSkeletonInstance& state, const char* animation, const char* skin, float frame, float x, float y, float xscale,
                           float yscale, float angle, uint32_t colour, float alpha, CSprite* sprite);
-    void RenderSkeleton(const qnskel::Skeleton& skeleton, float x, float y, uint32_t colour, float alpha, float angle);
+    void DrawSkeleton(const qnskel::Skeleton& skeleton, float x, float y, uint32_t colour, float alpha, float angle);
     static void DrawBounds(const qnskel::SkeletonBounds& bounds, float x, float y);
     // Clears the list and appends the names of the slots of the instance's
     // state, posed at its image_index, whose attachment holds the room

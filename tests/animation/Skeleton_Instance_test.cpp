@@ -261,7 +261,7 @@ protected:
             skeleton.slots[1].attachment = skeleton.GetAttachment(1, clip);
             skeleton.drawOrder = {1, 0};
         }
-        m_skeleton.RenderSkeleton(*record.Skeleton(), 32, 24, 0xFFFFFF, 1, 0);
+        m_skeleton.DrawSkeleton(*record.Skeleton(), 32, 24, 0xFFFFFF, 1, 0);
         VertexBuilder_Flush();
         std::vector<CaptureBatch> batches;
         for (int32_t i = 0; i < m_device->BatchCount(); ++i) batches.push_back(m_device->Batch(i));
@@ -364,7 +364,7 @@ protected:
         m_device->ClearEvents();
         CSkeletonInstance record(&skeleton);
         record.Update(0, 1, 1, 0, nullptr, nullptr);
-        skeleton.RenderSkeleton(*record.Skeleton(), 8, 8, 0xFFFFFF, 1, 0);
+        skeleton.DrawSkeleton(*record.Skeleton(), 8, 8, 0xFFFFFF, 1, 0);
         VertexBuilder_Flush();
         int32_t count = 0;
         for (int32_t i = 0; i < m_device->BatchCount(); ++i) count += m_device->Batch(i).vertexCount;

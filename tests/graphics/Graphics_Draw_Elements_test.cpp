@@ -416,7 +416,8 @@ TEST_F(SequenceDrawing, AGraphicKeyShowsTheFrameItsHeadHasReached)
         {"past the last frame wraps", 0, 1, 0, 0, 6, 1},
         {"a negative speed counts back from the last", 0, -1, 0, 0, 2, 3},
         {"the index override, clamped", 0, 1, EVAL_IMAGE_INDEX, 7, 3, 3},
-        {"the speed override scales the speed", 0, 1, EVAL_IMAGE_SPEED, 0.5f, 5, 2},
+        {"the speed override gives the frames run so far", 0, 1, EVAL_IMAGE_SPEED, 2.5f, 5, 2},
+        {"a speed override of no frames run is none", 0, 1, EVAL_IMAGE_SPEED, -1, 3.5f, 2},
         {"a one-frame sprite", 1, 1, 0, 0, 5, 0},
     };
     for (const auto& c : cases) {
@@ -425,7 +426,7 @@ TEST_F(SequenceDrawing, AGraphicKeyShowsTheFrameItsHeadHasReached)
         four.sprite.m_playbackSpeed = c.speed;
         TrackEvalValues& values = Node(0, 0)->m_values;
         values.stateFlags = c.flags;
-        values.imageindex = values.imagespeed = c.overrideValue;
+        values.imageindex = values.imagespeed = values.speedImageIndex = c.overrideValue;
         auto* element = m_held->New<CLayerSequenceElement>(ELEMENT_SEQUENCE);
         Render_DrawSequenceTracks(Rect2{0, 0, 200, 200}, &m_layer, element, m_nodes[0], c.head, c.head, 1, track, m_sequence);
         const std::vector<Vertex24> drawn = TakeDrawnVertices<Vertex24>();

@@ -16,6 +16,7 @@
 #include "datafile/Rooms.h"
 #include "runner/GameFixture.h"
 #include "runner/HeardAudio.h"
+#include "runner/ScriptPrint.h"
 #include "runner/ScriptExpr.h"
 #include "runner/ThrowingGame.h"
 #include "videofile/VideoFile.h"
@@ -185,6 +186,57 @@ TEST_F(VideoProgram, AVideosSoundIsHeardThroughTheMix)
     for (size_t i = last + 1; i < left.size(); ++i) tail = std::max(tail, std::fabs(left[i]));
     EXPECT_LT(tail, 0.01) << "then silence";
     EXPECT_GT(left.size() - last, size_t(48000)) << "and the game goes on past the tone";
+}
+
+} // namespace programs_video
+
+namespace programs_video {
+
+// The body runs at frame n of the step's count.
+std::string AtFrame(int frame, const std::string& body)
+{
+    const std::string skip = "notat" + std::to_string(frame);
+    return Global("n").code + "push.i " + std::to_string(frame) + "\nset.i.v {cmp=eq}\nbf " + skip + "\n" + body + skip + ": ";
+}
+
+const Expr kStatus = Call("video_get_status", {});
+const Expr kPosition = Call("video_get_position", {});
+
+// A two-second clip at 10 frames a second, red for its first second and
+// blue for its second, without sound, steered by a game: it answers its
+// duration, plays at once, refuses a second open, reports 1.0 as its
+// volume; its start event comes with the next asynchronous pass; paused,
+// its position stands still; resumed and sought past the
+// first second it shows blue; at its end the player is closed, and
+// video_draw reports the failure.
+TEST_F(VideoProgram, APausedVideoStandsStillAndASeekShowsTheFrameSought)
+{
+    VideoClip clip;
+    clip.colours = std::vector<uint32_t>(10, 0xFF0000);
+    clip.colours.resize(20, 0x0000FF);
+    ASSERT_TRUE(VideoFile_Write(folder.File("clip.mkv"), clip));
+    const std::string step =
+        Store("n", {Global("n").code + "push.i 1\nadd.i.v\n"}) +
+        AtFrame(1, Print("opened", {kStatus, Call("video_get_duration", {}), Call("video_get_volume", {}), Call("video_get_format", {}),
+                                    Call("video_is_looping", {})}) +
+                       Do(Call("video_open", {Str("clip.mkv")}))) +
+        AtFrame(3, Do(Call("video_pause", {})) + Print("paused", {kStatus})) + AtFrame(5, Store("held", kPosition)) +
+        AtFrame(30, Print("held", {Call("abs", {{kPosition.code + Global("held").code + "sub.v.v\n"}})}) + Do(Call("video_resume", {})) +
+                        Print("resumed", {kStatus}) + Do(Call("video_seek_to", {Int(1500)}))) +
+        AtFrame(32, Do(Call("screen_save", {Str("shot.png")}))) + AtFrame(600, Do(Call("game_end", {}))) + "exit.i\n";
+    const std::string ended = Show(kEventType) + kEventType.code + Str("video_end").code + "set.v.v {cmp=eq}\nbf done\n" +
+                              Print("ended", {kStatus, Call("array_get", {Call("video_draw", {}), Int(0)})}) + Do(Call("game_end", {})) +
+                              "done: exit.i\n";
+    WriteVideoGame(folder.File("game.win"), false, ended, step);
+    setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+    const ProgramRun run = RunProgram("timeout", folder.Path(), {"60", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-jsonErrors"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"opened 2 2000 1 0 0", "Please close video player before attempting to play a new one", "video_start",
+                                          "paused 3", "held 0", "resumed 2", "video_end", "ended 0 -1", "###game_end###0"}))
+        << run.output;
+    Image image;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+    EXPECT_EQ(Image_CountWrong(image, [](int, int) { return 0xFFFF0000u; }), 0) << "the frame of 1.5 s is blue";
 }
 
 } // namespace programs_video

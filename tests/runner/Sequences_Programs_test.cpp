@@ -140,7 +140,7 @@ struct GameExtras {
     std::vector<datafile::LayerSprite> spriteElements; // on the element's layer
     float elementHead = 0;
     bool withSound = false; // sound 0: two seconds of silence
-    bool withParticleSystems = false; // systems 0 (one emitter) and 1 (two)
+    bool withParticleSystems = false; // systems 0 (one emitter of sprite A) and 1 (two)
 };
 
 // Two seconds of 16-bit mono silence as a WAV image.
@@ -201,7 +201,10 @@ std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const
     sequences.insert(sequences.end(), extras.sequences.begin(), extras.sequences.end());
     datafile::Sequences_AddChunk(file, sequences);
     if (extras.withParticleSystems) {
-        datafile::ParticleEmitters_AddChunk(file, {datafile::EmitterRecord{}});
+        // Its particles show sprite A: the game has no shape images.
+        datafile::EmitterRecord emitter;
+        emitter.sprite = 0;
+        datafile::ParticleEmitters_AddChunk(file, {emitter});
         datafile::ParticleSystems_AddChunk(file, {datafile::ParticleSystemRecord{.name = "ps_a", .emitters = {0}},
                                                   datafile::ParticleSystemRecord{.name = "ps_b", .emitters = {0, 0}}});
     }
@@ -639,6 +642,115 @@ TEST(SequencesProgram, ATruncatedOrUnknownTrackFailsTheLoadWithExitCodeOne)
         EXPECT_EQ(run.exitCode, 1) << c.title << "\n" << run.output;
         EXPECT_TRUE(LinesInOrder(run.output, {"ERROR!!! :: Error on load", c.report})) << c.title << "\n" << run.output;
     }
+}
+
+// A track of no keys of its own (a clip mask and its two parts) holding
+// the given sub-tracks.
+datafile::SequenceTrackAsset Holder(const char* model, std::vector<datafile::SequenceTrackAsset> subTracks)
+{
+    datafile::SequenceTrackAsset track;
+    track.model = model;
+    track.keyBlock = false;
+    track.subTracks = std::move(subTracks);
+    return track;
+}
+
+datafile::SequenceTrackAsset Graphic(std::vector<datafile::KeyframeRecord> keyframes)
+{
+    datafile::SequenceTrackAsset track;
+    track.keyframes = std::move(keyframes);
+    return track;
+}
+
+// Drawn at the element's place (0, 0), over steps 3 (head 1) and 70 (head
+// 34.5): a clip mask shows its subject, blue B over [0, 60), only where its
+// mask, red A over [0, 30), drew; a nested sequence key over [0, 30) shows
+// the nested sequence's blue B; a text key over [0, 30) writes its text,
+// and a particle key over [0, 30) shows its system's still particles, of
+// red A, where they were made: the track steps the system, whose own
+// update is off.
+// Past the mask's or the key's end, nothing shows.
+TEST(SequencesProgram, ClipMaskNestedSequenceTextAndParticleTracksDrawWhileTheirKeysHold)
+{
+    datafile::SequenceTrackAsset nested;
+    nested.model = "QNSequenceTrack";
+    nested.keyframes = {{0, 30, false, false, {{0, {datafile::Word(1)}, std::nullopt}}}};
+    datafile::SequenceAsset inner;
+    inner.name = "seq_inner";
+    inner.tracks = {Graphic({GraphicKey(0, 60, 1)})};
+    datafile::SequenceTrackAsset text;
+    text.model = "QNTextTrack";
+    text.keyframes = {{0, 30, false, false, {{0, {datafile::Text("III"), datafile::Word(0), datafile::Word(0), datafile::Word(-1),
+                                                   datafile::Word(0), datafile::Word(0)},
+                                              std::nullopt}}}};
+    datafile::SequenceTrackAsset particles;
+    particles.model = "QNParticleTrack";
+    particles.keyframes = {{0, 30, false, false, {{0, {datafile::Word(0)}, std::nullopt}}}};
+    const struct {
+        const char* title;
+        datafile::SequenceTrackAsset track;
+        uint32_t colour; // 0: some pixels lit, in no colour asked for
+    } cases[] = {
+        {"clip mask",
+         Holder("QNClipMaskTrack", {Holder("QNClipMask_Mask", {Graphic({GraphicKey(0, 30, 0)})}),
+                                    Holder("QNClipMask_Subject", {Graphic({GraphicKey(0, 60, 1)})})}),
+         kBlue},
+        {"nested sequence", nested, kBlue},
+        {"text", text, 0},
+        {"particle system", particles, kRed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        datafile::SequenceAsset sequence = PlayedSequence();
+        sequence.tracks = {c.track};
+        GameExtras extras;
+        extras.untransformedElement = true;
+        extras.sequences = {inner};
+        extras.withParticleSystems = true;
+        TempFolder folder;
+        const ProgramRun run = RunGame(folder, SequenceGame(sequence, {{3, "held.png"}, {70, "past.png"}}, 72, extras));
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        Image held, past;
+        ASSERT_TRUE(ReadPng(folder.File("save/TestGame/held.png"), &held)) << run.output;
+        ASSERT_TRUE(ReadPng(folder.File("save/TestGame/past.png"), &past)) << run.output;
+        if (c.colour != 0) {
+            EXPECT_EQ(Image_CountWrong(held, [&](int x, int y) { return x < 4 && y < 4 ? c.colour : kBlack; }), 0);
+        } else {
+            EXPECT_GT(Image_VisitWrong(held, [](int, int) { return kBlack; }, [](int, int, uint32_t) {}), 0) << "something shows";
+        }
+        EXPECT_EQ(Image_CountWrong(past, [](int, int) { return kBlack; }), 0);
+    }
+}
+
+// A sequence of one frame a step, its graphic key showing "spr_timed"
+// (red for [0, 2) of its own four frames, blue for [2, 4)) over [0, 60);
+// an image-speed sub-track holds speed 0 until frame 10 and 1 after. The
+// sprite has run only the frames since 10, so at head 13 (step 14) it is
+// 3 frames in, blue; a head times the present speed would be 13, red.
+TEST(SequencesProgram, AGraphicKeysImageSpeedCountsTheFramesRunSinceItsStart)
+{
+    datafile::SequenceAsset sequence = PlayedSequence();
+    sequence.playbackSpeed = 1;
+    sequence.playbackSpeedType = 1;
+    const auto speed = [](float frame, float length, float value) {
+        return datafile::KeyframeRecord{frame, length, false, false, {{0, {datafile::Real(value), datafile::Word(0), datafile::Word(-1)}, std::nullopt}}};
+    };
+    datafile::SequenceTrackAsset imageSpeed;
+    imageSpeed.model = "QNRealTrack";
+    imageSpeed.subType = 17;
+    imageSpeed.interpolation = 0;
+    imageSpeed.keyframes = {speed(0, 10, 0), speed(10, 50, 1)};
+    datafile::SequenceTrackAsset graphic = Graphic({GraphicKey(0, 60, 2)});
+    graphic.subTracks = {imageSpeed};
+    sequence.tracks = {graphic};
+    GameExtras extras;
+    extras.untransformedElement = true;
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, SequenceGame(sequence, {{14, "shot.png"}}, 16, extras));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Image image;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+    EXPECT_EQ(Image_CountWrong(image, [](int x, int y) { return x < 4 && y < 4 ? kBlue : kBlack; }), 0);
 }
 
 } // namespace sequences_programs

@@ -671,4 +671,40 @@ TEST_F(SkeletonBuiltinsPrograms, WhatAnAnimationEventOrUpdateFreesEndsThePoseAlo
     }
 }
 
+// The body runs only while the global is 0, which it is set to 1 for.
+std::string OnceAtATime(const std::string& global, const std::string& label, const std::string& body)
+{
+    return Global(global).code + "push.i 0\nset.i.v {cmp=eq}\nbf " + label + "\n" + Store(global, Int(1)) + body + Store(global, Int(0)) + label + ": ";
+}
+
+// Drawing by time, drawing the outlines and copying the instance pose a
+// skeleton of their own past the walk's event key, from inside the
+// instance's animation event or its animation update: the instance hears
+// no event of that pose, and its own event is heard once.
+TEST_F(SkeletonBuiltinsPrograms, PosesForAPictureAnOutlineOrACopyDeliverNoAnimationEvents)
+{
+    const struct {
+        const char* title;
+        Expr call;
+    } routines[] = {
+        {"draw_skeleton_time", Call("draw_skeleton_time", {Sprite(0), Str("walk"), Str("default"), Real(0.5), Int(0), Int(0), Int(1), Int(1),
+                                                            Int(0), Int(0xFFFFFF), Int(1)})},
+        {"draw_skeleton_collision", Call("draw_skeleton_collision", {Sprite(0), Str("walk"), Int(20), Int(0), Int(0), Int(1), Int(1), Int(0),
+                                                                     Int(0xFFFFFF)})},
+        {"instance_copy", Call("instance_copy", {Bool(false)})},
+    };
+    for (const auto& routine : routines) {
+        for (const bool fromEvent : {true, false}) {
+            const std::string call = OnceAtATime("inside", "once", Do(routine.call) + Print("called", {}));
+            const std::string heard = Print("event", {Global("inside")});
+            WriteGame(Store("inside", Int(0)), When(1, SetSelf("image_index", Int(20))), When(1, Do(Call("draw_self", {}))), "", "",
+                      kBodyArmSkeleton, fromEvent ? "" : call, fromEvent ? heard + call : heard);
+            const ProgramRun run = Run();
+            const std::string title = std::string(routine.title) + (fromEvent ? ", event" : ", update");
+            ASSERT_EQ(run.exitCode, 0) << title << run.output << folder.Read("errors.txt");
+            EXPECT_EQ(LinesStartingWith(run.output, {"event", "called"}), std::vector<std::string>({"event 0", "called"})) << title << run.output;
+        }
+    }
+}
+
 } // namespace skeleton_builtins_programs
