@@ -398,10 +398,30 @@ void ReportUncaught(const RValue& value)
     Error_Fatal(text.c_str(), true);
 }
 
+UncaughtShutdown s_uncaughtShutdown = nullptr;
+bool s_shuttingDown = false;
+
+void ShutDownAfterUncaught()
+{
+    if (s_uncaughtShutdown == nullptr) return;
+    s_shuttingDown = true;
+    try {
+        s_uncaughtShutdown();
+    } catch (const ZBQNLException&) {
+        // What the shutdown raised past its own steps ends it early; the
+        // process still ends with the code already set.
+    }
+}
+
 } // namespace
+
+void Exception_SetShutdown(UncaughtShutdown shutdown) { s_uncaughtShutdown = shutdown; }
 
 void Exception_HandleUncaught(const RValue& value)
 {
+    // Raised by the shutdown below: the error was already reported and the
+    // code chosen, so the exception only goes back to the shutdown's steps.
+    if (s_shuttingDown) throw ZBQNLException(value);
     int32_t exitCode = 1;
     if (!Value_IsFunction(&g_UnhandledExceptionHandler)) {
         ReportUncaught(value);
@@ -417,6 +437,7 @@ void Exception_HandleUncaught(const RValue& value)
     // Whatever the report's form, the threads beside the main one stop
     // before the exit frees what they read.
     QuitForFatalError();
+    ShutDownAfterUncaught();
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(g_ExitCode);
