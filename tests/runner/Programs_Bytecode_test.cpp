@@ -95,8 +95,9 @@ TEST(InterpretedProgram, GlobalScriptsRunTheirBytecodeAtStartUp)
             EXPECT_EQ(run.output.find("FATAL ERROR"), std::string::npos) << c.title << "\n" << run.output;
             EXPECT_NE(run.output.find("Entering main loop.\n"), std::string::npos) << c.title << "\n" << run.output;
         } else {
-            // The report ends the run inside the preparation of the game.
-            EXPECT_TRUE(run.output.ends_with(c.errorReport)) << c.title << "\n" << run.output;
+            // The report ends the run inside the preparation of the game:
+            // only the shutdown follows it.
+            EXPECT_TRUE(run.output.ends_with(c.errorReport + kShutdownTail)) << c.title << "\n" << run.output;
             EXPECT_EQ(run.output.find("Finished PrepareGame()"), std::string::npos) << c.title;
         }
     }
