@@ -294,6 +294,10 @@ void Error_Report(const char* text, bool fatal, bool noThrow)
 namespace {
 
 ErrorFatalQuit s_fatalQuit = nullptr;
+// Set while an uncaught exception is handled by a program that installed a
+// shutdown: that shutdown stops the sound layer in its own order, after the
+// game's end still played its events with it.
+bool s_quitLeftToShutdown = false;
 
 // The program's shutdown of what runs beside the main thread (the sound
 // layer mixes on its own thread), once, whichever fatal path comes first.
@@ -302,7 +306,7 @@ void QuitForFatalError()
     if (g_ErrorQuitting) return;
     g_ErrorQuitting = true;
     g_NewRoom = kNewRoomQuit;
-    if (s_fatalQuit != nullptr) s_fatalQuit();
+    if (s_fatalQuit != nullptr && !s_quitLeftToShutdown) s_fatalQuit();
 }
 
 } // namespace
@@ -398,10 +402,33 @@ void ReportUncaught(const RValue& value)
     Error_Fatal(text.c_str(), true);
 }
 
+UncaughtShutdown s_uncaughtShutdown = nullptr;
+bool s_shuttingDown = false;
+
+// True when the shutdown ran to its end.
+bool ShutDownAfterUncaught()
+{
+    s_shuttingDown = true;
+    try {
+        s_uncaughtShutdown();
+        return true;
+    } catch (const ZBQNLException&) {
+        // What the shutdown raised past its own steps ends it early; the
+        // process still ends with the code already set.
+        return false;
+    }
+}
+
 } // namespace
+
+void Exception_SetShutdown(UncaughtShutdown shutdown) { s_uncaughtShutdown = shutdown; }
 
 void Exception_HandleUncaught(const RValue& value)
 {
+    // Raised by the shutdown below: the error was already reported and the
+    // code chosen, so the exception only goes back to the shutdown's steps.
+    if (s_shuttingDown) throw ZBQNLException(value);
+    s_quitLeftToShutdown = s_uncaughtShutdown != nullptr;
     int32_t exitCode = 1;
     if (!Value_IsFunction(&g_UnhandledExceptionHandler)) {
         ReportUncaught(value);
@@ -414,9 +441,11 @@ void Exception_HandleUncaught(const RValue& value)
         }
     }
     g_ExitCode = exitCode;
-    // Whatever the report's form, the threads beside the main one stop
-    // before the exit frees what they read.
     QuitForFatalError();
+    // Whatever the report's form, the threads beside the main one stop
+    // before the exit frees what they read: by the shutdown, else here.
+    const bool shutDown = s_quitLeftToShutdown && ShutDownAfterUncaught();
+    if (!shutDown && s_fatalQuit != nullptr) s_fatalQuit();
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(g_ExitCode);

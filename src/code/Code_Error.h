@@ -74,8 +74,13 @@ extern RValue g_UnhandledExceptionHandler;
 
 // An exception nobody caught: the game's handler decides the exit code, else
 // the error is printed (as JSON on the standard error with "-jsonErrors")
-// and the exit code is 1. Ends the process.
+// and the exit code is 1. Then the game ends and the engine shuts down
+// through the shutdown the program installs (once), and the process ends
+// with that code. While that shutdown runs, an exception that reaches here
+// goes back to it (rethrown) and changes nothing of the code.
 [[noreturn]] void Exception_HandleUncaught(const RValue& value);
+using UncaughtShutdown = void (*)();
+void Exception_SetShutdown(UncaughtShutdown shutdown);
 // The built-in exception_unhandled_handler(handler): answers the previous
 // handler; undefined removes it.
 void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

@@ -691,8 +691,21 @@ void Run_Start()
     Debug_EnterMainLoop();
 }
 
+namespace {
+
+bool s_gameEnding = false;
+
+} // namespace
+
 void Run_GameEnd()
 {
+    // An end event that raises an uncaught exception ends the process from
+    // inside this; that shutdown must not end the game a second time.
+    if (s_gameEnding) return;
+    s_gameEnding = true;
+    const struct Ended {
+        ~Ended() { s_gameEnding = false; }
+    } ended;
     g_RunStarted = false;
     // A cycle spread over frames is given up before anything is freed, so
     // the collection at the end meets nothing freed on its grey list.

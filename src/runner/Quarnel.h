@@ -62,6 +62,8 @@ void Run_Start();
 bool Run_StartPlay(bool restarting);
 // Ends the running room with the game-end events and deletes every running
 // room (after the message loop when the game ended itself, and on restart).
+// Called again while it runs (from an end event's uncaught exception), it
+// does nothing.
 void Run_GameEnd();
 // Releases what the turn loaded, so that a relaunch starts afresh; the
 // collector's thread is stopped and joined after the last collection.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "code/Code_Error.h"
 #include "code/GC.h"
 #include "io/IO_Main.h"
 #include "io/Paths.h"
@@ -141,6 +142,29 @@ void PrepareRelaunch()
     File_ResetSavePrePend();
 }
 
+// The game's end when asked, then the engine's shutdown (what it saves:
+// high scores, the profile dump, pending file and zip jobs).
+void EndTurn(bool endGame)
+{
+    if (endGame) Run_GameEnd();
+    g_Running = false;
+    Window_PostQuit();
+    Run_Shutdown();
+}
+
+// An uncaught exception ends the game as a quit does. An exception the
+// game's end events raise after it leaves the shutdown to run.
+void EndTurnAfterUncaught()
+{
+    g_Running = false;
+    try {
+        Run_GameEnd();
+    } catch (const ZBQNLException&) {
+        // Already reported once; what follows still saves the player's data.
+    }
+    EndTurn(false);
+}
+
 void RunTurn()
 {
     s_relaunch = false;
@@ -158,10 +182,7 @@ void RunTurn()
     if (g_Options.priorityBoost) RaisePriorities();
     Run_StartGame();
     if (!g_Headless) RunMessageLoop();
-    if (!g_Running) Run_GameEnd();
-    g_Running = false;
-    Window_PostQuit();
-    Run_Shutdown();
+    EndTurn(!g_Running);
     PrepareRelaunch();
     File_ReleaseBundleDirectory();
 }
@@ -213,6 +234,7 @@ int32_t Runner_GetTimerResolution() { return s_timerPeriod; }
 int Runner_Main(const char* commandLine, CompiledModuleFillFn fill)
 {
     Runner_InstallHooks();
+    Exception_SetShutdown(&EndTurnAfterUncaught);
     // QUARNEL_GC_VERIFY=1 (tests): the collector's verifier around every
     // cycle, so a freed object that marking would reach ends the run at once.
     if (const char* verify = std::getenv("QUARNEL_GC_VERIFY")) GC_SetVerifyCycles(std::atoi(verify) != 0);

@@ -248,6 +248,11 @@ inline void AddGameAssets(datafile::DataFile& file, const GameAssets& game, int3
     datafile::Rooms_AddChunk(file, game.rooms);
 }
 
+// The line the engine's shutdown prints last (the gamepads let go): in a
+// game without further subsystems, the only thing after an uncaught
+// error's report.
+inline const std::string kShutdownTail = "Attempting to set gamepadcount to 0\n";
+
 struct ProgramRun {
     int exitCode;
     std::string output; // standard output and error

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "datafile/Code.h"
+#include "datafile/Objects.h"
 #include "datafile/Rooms.h"
 #include "runner/BytecodeGame.h"
 #include "runner/RestartGame.h"
@@ -93,8 +95,9 @@ TEST(InterpretedProgram, GlobalScriptsRunTheirBytecodeAtStartUp)
             EXPECT_EQ(run.output.find("FATAL ERROR"), std::string::npos) << c.title << "\n" << run.output;
             EXPECT_NE(run.output.find("Entering main loop.\n"), std::string::npos) << c.title << "\n" << run.output;
         } else {
-            // The report ends the run inside the preparation of the game.
-            EXPECT_TRUE(run.output.ends_with(c.errorReport)) << c.title << "\n" << run.output;
+            // The report ends the run inside the preparation of the game:
+            // only the shutdown follows it.
+            EXPECT_TRUE(run.output.ends_with(c.errorReport + kShutdownTail)) << c.title << "\n" << run.output;
             EXPECT_EQ(run.output.find("Finished PrepareGame()"), std::string::npos) << c.title;
         }
     }
@@ -245,6 +248,78 @@ TEST(InterpretedProgram, TheUnhandledExceptionHandlersResultIsTheExitCode)
         const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-headless"});
         EXPECT_EQ(run.exitCode, c.exitCode) << c.title << "\n" << run.output;
         EXPECT_NE(run.output.find(c.output), std::string::npos) << c.title << "\n" << run.output;
+    }
+}
+
+// A room holding one instance of "obj": its create event adds the high
+// score "ann" 10, sets the script qnl_Script_on_error (script 100000) as
+// the handler of uncaught exceptions when asked, and throws 5; its
+// game-end event, when given, says so and throws 8.
+void WriteScoreThenThrowGame(const std::string& path, bool handled, const std::string& gameEnd)
+{
+    datafile::DataFile file;
+    AddOneRoomGame(file, 32, 16);
+    const std::string create = Do(Call("highscore_add", {Str("ann"), Int(10)})) +
+                               (handled ? Do(Call("exception_unhandled_handler", {Int(100000)})) : "") + Do(Call("@@throw@@", {Int(5)})) +
+                               "exit.i\n";
+    std::vector<std::string> texts = {Real(3).code + "ret.v\n", create};
+    std::vector<datafile::CodeEntry> entries = {{"qnl_Script_on_error", 0, 1, 0, 0}, {"qnl_Object_obj_Create_0", 1, 0, 0, 0}};
+    datafile::ObjectRecord object;
+    object.name = "obj";
+    object.events = {{0, 0, 1}};
+    if (!gameEnd.empty()) {
+        texts.push_back(gameEnd);
+        entries.push_back({"qnl_Object_obj_Other_3", 2, 0, 0, 0});
+        object.events.push_back({7, 3, 2});
+    }
+    WriteAssembledCode(file, texts, entries, 1);
+    datafile::WriteScriptChunk(file, {"qnl_Script_on_error"});
+    datafile::Objects_AddChunk(file, {object}, 17);
+    AddOneInstanceRoom(file, 32, 16);
+    file.WriteTo(path);
+}
+
+// An uncaught exception ends the game as a quit does: the game's end and
+// the shutdown still run, so what the shutdown saves (here the score table)
+// is on disk, and an exception raised while they run changes nothing of
+// the exit code.
+TEST(InterpretedProgram, AnUncaughtExceptionStillRunsTheShutdownAndKeepsItsExitCode)
+{
+    const std::string raisingEnd = Show(Str("game end ran")) + Do(Call("@@throw@@", {Int(8)})) + "exit.i\n";
+    const struct {
+        const char* title;
+        bool handled;
+        std::vector<std::string> options;
+        std::string gameEnd; // empty: no game-end event
+        int exitCode;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"no handler", false, {}, "", 1, {"Unable to find a handler for exception 5"}},
+        {"the handler's result", true, {}, "", 3, {}},
+        {"the report as JSON", false, {"-jsonErrors"}, "", 1, {"FATAL ERROR:", "  \"message\":\"Unable to find a handler for exception 5\\n\","}},
+        {"the game-end event raises after the report", false, {}, raisingEnd, 1,
+         {"Unable to find a handler for exception 5", "game end ran"}},
+        {"the game-end event raises after the handler", true, {}, raisingEnd, 3, {"game end ran"}},
+        {"the game-end event raises after the JSON report", false, {"-jsonErrors"}, raisingEnd, 1, {"FATAL ERROR:", "game end ran"}},
+    };
+    for (const auto& c : cases) {
+        TempFolder game;
+        TempFolder data;
+        WriteScoreThenThrowGame(game.File("game.win"), c.handled, c.gameEnd);
+        std::vector<std::string> arguments = {"XDG_DATA_HOME=" + data.Path(), QUARNEL_EXECUTABLE, "-game", game.File("game.win"), "-headless"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ProgramRun run = RunProgram("env", game.Path(), arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.title << "\n" << run.output;
+        EXPECT_TRUE(LinesInOrder(run.output, c.lines)) << c.title << "\n" << run.output;
+        // The second exception is caught in the shutdown: never reported.
+        EXPECT_EQ(run.output.find("exception 8"), std::string::npos) << c.title << "\n" << run.output;
+        const std::string scores = data.Read("TestGame/hiscore.dat");
+        if (scores.size() < 20) {
+            ADD_FAILURE() << c.title << ": no score table saved\n" << run.output;
+            continue;
+        }
+        EXPECT_EQ(scores.substr(0, 4), "HISC") << c.title;
+        EXPECT_EQ(scores.substr(8, 12), std::string("\x03\0\0\0ann\xF0\x0A\0\0\0", 12)) << c.title;
     }
 }
 

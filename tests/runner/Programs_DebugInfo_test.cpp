@@ -87,7 +87,7 @@ TEST(InterpretedProgram, UncaughtErrorsNameTheSourceLineOfTheDebugInformation)
         WriteDebugInformation(folder.File("game.zbdebug"), c.source, c.entries);
         const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-headless", "-jsonErrors"});
         EXPECT_EQ(run.exitCode, 1) << c.title << "\n" << run.output;
-        EXPECT_TRUE(run.output.ends_with(c.expected)) << c.title << "\n" << run.output;
+        EXPECT_TRUE(run.output.ends_with(c.expected + kShutdownTail)) << c.title << "\n" << run.output;
     }
 }
 

@@ -243,7 +243,10 @@ TEST_F(Startup, ANextRoomIndexWithoutARoomIsRefusedBeforeTheRoomEnds)
     const ProgramRun run = Run(game, {});
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("Room index 1 does not exist"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("event 7,5 0 100001 room 0"), std::string::npos) << "the running room was ended: " << run.output;
+    // The room ends once, with the game after the error, not before it.
+    EXPECT_EQ(Count(run.output, "event 7,5 0 100001 room 0"), 1u) << run.output;
+    EXPECT_GT(run.output.find("event 7,5 0 100001 room 0"), run.output.find("Room index 1 does not exist")) << "the running room was ended: "
+                                                                                                          << run.output;
 }
 
 TEST_F(Startup, ScriptsBuildEveryDataStructureAndAListKeepsAnArrayAcrossCollections)
