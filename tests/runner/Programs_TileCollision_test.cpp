@@ -88,6 +88,16 @@ struct TileQuery {
     bool hit;
 };
 
+// The tile game with this create code, run headless. A crash report would
+// go to the save area: it is kept inside the game's folder.
+ProgramRun RunTileGame(const std::string& create)
+{
+    TempFolder folder;
+    WriteTileGame(folder.File("game.win"), create);
+    return RunProgram("env", folder.Path(),
+                      {"XDG_DATA_HOME=" + folder.File("data"), QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-headless", "-noaudio"});
+}
+
 // Each query form meets the one solid cell where it lies, and nothing for
 // places far beyond the map on either side: a position past the range of a
 // cell index must not walk cells that are not there nor wrap to the map's
@@ -140,11 +150,7 @@ TEST(TileCollisionProgram, QueriesMeetTheSolidCellAndNothingFarBeyondTheMap)
         const char* answer = answersBool ? (query.hit ? "1" : "0") : (query.hit ? "ref tilemap 0" : "ref instance -4");
         expected.push_back(std::string(query.label) + " " + answer);
     }
-    TempFolder folder;
-    WriteTileGame(folder.File("game.win"), create);
-    // A crash report would go to the save area: keep it inside the folder.
-    const ProgramRun run = RunProgram("env", folder.Path(),
-                                      {"XDG_DATA_HOME=" + folder.File("data"), QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-headless", "-noaudio"});
+    const ProgramRun run = RunTileGame(create);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
 }
@@ -193,10 +199,7 @@ TEST(TileCollisionProgram, MasksFramesPositionsAndTheCollisionMaskDecideTheSolid
         create += c.change + Print(c.label, {c.query}) + c.undo;
         expected.push_back(std::string(c.label) + " " + (c.hit ? "ref tilemap 0" : "ref instance -4"));
     }
-    TempFolder folder;
-    WriteTileGame(folder.File("game.win"), create);
-    const ProgramRun run = RunProgram("env", folder.Path(),
-                                      {"XDG_DATA_HOME=" + folder.File("data"), QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-headless", "-noaudio"});
+    const ProgramRun run = RunTileGame(create);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
 }
