@@ -62,7 +62,7 @@ public:
     // False, the benchmark skipped, when there is no context.
     bool Open(benchmark::State& state, uint32_t pageColour, int32_t width = 640, int32_t height = 480)
     {
-        m_window = PlatformWindow_Create(0, 0, width, height, false, false);
+        m_window = PlatformWindow_Create(0, 0, width, height, false, false, false);
         if (m_window == nullptr || !GR_D3D_Init(m_window, width, height, 0)) {
             state.SkipWithError("no OpenGL context");
             return false;

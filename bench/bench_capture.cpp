@@ -26,7 +26,7 @@ namespace {
 // The offscreen OpenGL device, for surfaces that read back.
 PlatformWindow* StartOpenGL(benchmark::State& state)
 {
-    PlatformWindow* window = PlatformWindow_Create(0, 0, 640, 480, false, false);
+    PlatformWindow* window = PlatformWindow_Create(0, 0, 640, 480, false, false, false);
     if (window != nullptr && GR_D3D_Init(window, 640, 480, 0)) return window;
     state.SkipWithError("no OpenGL context");
     return nullptr;

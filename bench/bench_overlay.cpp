@@ -49,7 +49,7 @@ BENCHMARK(BM_OverlayHidden);
 // the overlay on the offscreen device; its draw data stays for the timing.
 ImDrawData* ShownFrame(benchmark::State& state, PlatformWindow** window)
 {
-    *window = PlatformWindow_Create(0, 0, 1280, 720, false, false);
+    *window = PlatformWindow_Create(0, 0, 1280, 720, false, false, false);
     if (*window == nullptr || !GR_D3D_Init(*window, 1280, 720, 0)) {
         state.SkipWithError("no OpenGL context");
         return nullptr;

@@ -91,7 +91,7 @@ int32_t DrawnSystem()
 
 class DrawingWindow {
 public:
-    DrawingWindow() : m_window(PlatformWindow_Create(0, 0, 640, 480, false, false))
+    DrawingWindow() : m_window(PlatformWindow_Create(0, 0, 640, 480, false, false, false))
     {
         m_ready = m_window != nullptr && GR_D3D_Init(m_window, 640, 480, 0);
         g_TimingMethod = 0; // present without pacing

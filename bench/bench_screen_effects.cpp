@@ -59,7 +59,7 @@ std::vector<uint8_t> EffectsGame()
 PlatformWindow* s_window = nullptr;
 bool OffscreenGraphics()
 {
-    s_window = PlatformWindow_Create(0, 0, 720, 405, false, false);
+    s_window = PlatformWindow_Create(0, 0, 720, 405, false, false, false);
     if (s_window == nullptr || !GR_D3D_Init(s_window, 720, 405, 0)) return false;
     Tileset_InitTextures();
     Sprite_InitTextures();

@@ -103,7 +103,7 @@ void BM_SkeletonPoseDraw(benchmark::State& state)
                 for (int i = 0; i < kInstances; ++i) {
                     CSkeletonInstance& r = *records[size_t(i)];
                     r.Update(frame + float(i % 7), 1, 1, 0, nullptr, &sprite);
-                    skeleton.RenderSkeleton(*r.Skeleton(), float(i % 25) * 24, float(i / 25) * 24, 0xFFFFFF, 1, 0);
+                    skeleton.DrawSkeleton(*r.Skeleton(), float(i % 25) * 24, float(i / 25) * 24, 0xFFFFFF, 1, 0);
                 }
                 VertexBuilder_Flush();
                 state.PauseTiming();

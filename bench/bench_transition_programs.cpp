@@ -35,7 +35,7 @@ constexpr int32_t kGuiWidth = 720, kGuiHeight = 405;
 PlatformWindow* s_window = nullptr;
 bool GuiSizedGraphics()
 {
-    s_window = PlatformWindow_Create(0, 0, kGuiWidth, kGuiHeight, false, false);
+    s_window = PlatformWindow_Create(0, 0, kGuiWidth, kGuiHeight, false, false, false);
     if (s_window == nullptr || !GR_D3D_Init(s_window, kGuiWidth, kGuiHeight, 0)) return false;
     Tileset_InitTextures();
     Sprite_InitTextures();

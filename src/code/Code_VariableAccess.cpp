@@ -157,8 +157,9 @@ bool Variable_SetInstanceBuiltin(CInstance* instance, int32_t slot, int32_t arra
 bool Variable_SetOnObject(ZBObjectBase* object, int32_t slot, int32_t arrayIndex, const RValue* value)
 {
     if (object == nullptr) return false;
-    // A refused write is reported and counts as done.
-    if (Variable_ManagedWriteRefused(object, slot, value)) return true;
+    // A refused write is reported and counts as done. Outside a rollback
+    // session the test stays here, one flag, not a call per write.
+    if (g_RollbackSessionRunning && Variable_ManagedWriteRefused(object, slot, value)) return true;
     if (IsInstanceBuiltin(object, slot)) return Variable_SetInstanceBuiltin(AsInstance(object), slot, arrayIndex, value);
     RootGuard root(object);
     RValue* member = FindOwn(object, slot);
